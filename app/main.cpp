@@ -1,0 +1,24 @@
+// Velmora's entry point: owns the window, the GL context and the game for the whole run.
+#include "app/shell.h"
+
+int main(int, char**) {
+  // Start-up.
+  if (!initVideo()) return 1;
+  SDL_Window* window = createMainWindow();
+  if (!window) return 1;
+  SDL_GLContext context = createMainContext(window);
+  if (!context) return 1;
+  setFixedGlState();
+  SimState state;  // released after shutdown, when main returns
+  FrameClock clock = startFrameClock();
+
+  // Main loop: running is tested at the end, so the quitting pass still shows a frame.
+  while (true) {
+    runPass(window, state, frameTime(clock, SDL_GetPerformanceCounter()));
+    if (!state.running) break;
+  }
+
+  // Cleanup.
+  shutDown(window, context);
+  return 0;
+}

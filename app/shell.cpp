@@ -1,0 +1,123 @@
+// Start-up, events, the frame loop's pass and shutdown.
+#include "app/shell.h"
+
+#include <SDL3/SDL_opengl.h>
+
+#include "render/frame.h"
+#include "sim/step.h"
+#include "text/title.h"
+
+namespace {
+
+constexpr int kWindowWidth = 900;   // pixels
+constexpr int kWindowHeight = 700;  // pixels
+constexpr int kDepthBits = 24;
+constexpr GLfloat kLightAmbient[4] = {0.18f, 0.18f, 0.2f, 1.0f};
+constexpr GLfloat kLightDiffuse[4] = {0.95f, 0.95f, 0.95f, 1.0f};
+
+}  // namespace
+
+bool initVideo() {
+  if (!SDL_Init(SDL_INIT_VIDEO)) {
+    SDL_Log("SDL_Init failed: %s", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+SDL_Window* createMainWindow() {
+  // No context version or profile is asked for: the driver's default context keeps the
+  // fixed-function pipeline the renderer needs.
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
+  SDL_Window* window = SDL_CreateWindow("Velmora", kWindowWidth, kWindowHeight,
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  if (!window) {
+    SDL_Log("SDL_CreateWindow failed: %s", SDL_GetError());
+    SDL_Quit();
+  }
+  return window;
+}
+
+SDL_GLContext createMainContext(SDL_Window* window) {
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) {
+    SDL_Log("SDL_GL_CreateContext failed: %s", SDL_GetError());
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(window, context);
+  SDL_GL_SetSwapInterval(1);  // the swap waits for the refresh and so paces the loop
+  return context;
+}
+
+void setFixedGlState() {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_COLOR_MATERIAL);
+  glEnable(GL_NORMALIZE);  // the cube's normals pass through its scale
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, kLightAmbient);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, kLightDiffuse);
+}
+
+FrameClock startFrameClock() {
+  FrameClock clock;
+  clock.lastCounter = SDL_GetPerformanceCounter();
+  clock.frequency = static_cast<float>(SDL_GetPerformanceFrequency());
+  return clock;
+}
+
+float frameTime(FrameClock& clock, uint64_t now) {
+  const float seconds = static_cast<float>(now - clock.lastCounter) / clock.frequency;
+  clock.lastCounter = now;
+  return seconds > kMaxFrameTime ? kMaxFrameTime : seconds;
+}
+
+void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event) {
+  if (event.type == SDL_EVENT_QUIT) {
+    state.running = false;
+    return;
+  }
+  if (event.type != SDL_EVENT_KEY_DOWN) return;
+  // The key code, not the scancode; auto-repeat acts like a fresh press.
+  switch (event.key.key) {
+    case SDLK_ESCAPE:
+      state.running = false;
+      break;
+    case SDLK_F11:
+      state.fullscreen = !state.fullscreen;
+      SDL_SetWindowFullscreen(window, state.fullscreen);
+      break;
+    case SDLK_SPACE:
+      state.paused = !state.paused;
+      break;
+    case SDLK_R:
+      resetGame(state);
+      break;
+    default:
+      break;
+  }
+}
+
+void runPass(SDL_Window* window, SimState& state, float dt) {
+  // Events: every pending one, in arrival order, before the step.
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handleEvent(window, state, event);
+
+  // Step: paused or finished games stand still, and the skipped time is not made up.
+  if (!state.paused && !state.gameOver) stepSimulation(state, dt);
+
+  // Title and frame, in every pass.
+  SDL_SetWindowTitle(window, buildTitle(state).c_str());
+  renderFrame(window, state);
+}
+
+void shutDown(SDL_Window* window, SDL_GLContext context) {
+  SDL_GL_DestroyContext(context);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+}

@@ -1,0 +1,37 @@
+// The application shell: start-up, the frame clock, the key and window events, one pass
+// of the frame loop and shutdown. main owns the window, the context and the state.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+
+#include "sim/state.h"
+
+constexpr float kMaxFrameTime = 0.05f;  // longest step one pass hands to the simulation, s
+
+// The performance counter at the top of the previous pass, and its ticks per second.
+struct FrameClock {
+  uint64_t lastCounter = 0;
+  float frequency = 1.0f;
+};
+
+// Start-up, in order. Each failing step logs one line, releases what it had and returns
+// false or null, so main only has to return 1.
+bool initVideo();
+SDL_Window* createMainWindow();
+SDL_GLContext createMainContext(SDL_Window* window);
+void setFixedGlState();
+FrameClock startFrameClock();
+
+// Seconds since the clock's last reading, capped at kMaxFrameTime; moves the clock to `now`.
+float frameTime(FrameClock& clock, uint64_t now);
+
+// Applies one event: quit and ESC stop, SPACE pauses, R resets, F11 toggles fullscreen.
+void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event);
+
+// One pass after the frame time: all pending events, the step, the title and the frame.
+void runPass(SDL_Window* window, SimState& state, float dt);
+
+// Releases the context, then the window, then SDL.
+void shutDown(SDL_Window* window, SDL_GLContext context);

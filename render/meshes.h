@@ -1,0 +1,13 @@
+// The solid objects: the six-coloured cube with its wire edges, and the balls with halos.
+#pragma once
+
+#include "sim/state.h"
+
+// The six lit faces of the cube of half-size 1 around the current origin.
+void drawCubeFaces();
+
+// The twelve white edges of the cube of half-size `half`.
+void drawCubeEdges(float half);
+
+// One ball as a lit sphere, with an additive halo while it glows.
+void drawBall(const Ball& ball);

@@ -1,0 +1,12 @@
+// The room as an unlit wireframe: box edges, floor grid and the four window frames.
+#pragma once
+
+// Draws the box edges, the floor grid and the four window frames.
+void drawRoom(float xMin, float xMax, float yMin, float yMax, float zMin, float zMax,
+              float windowHalf);
+
+// The frame of the window in the wall x = wallX.
+void drawWindowFrameX(float wallX, float windowHalf);
+
+// The frame of the window in the wall z = wallZ.
+void drawWindowFrameZ(float wallZ, float windowHalf);

@@ -1,0 +1,128 @@
+// Recording definitions of the GL and SDL functions used by the drawing code.
+#include "tests/support/gl_recorder.h"
+
+#include <GL/gl.h>
+#include <SDL3/SDL_video.h>
+
+#include <initializer_list>
+
+namespace {
+
+struct Recorder {
+  std::vector<GlCall> calls;
+  bool writesSize = true;
+  int width = 900;
+  int height = 700;
+};
+
+Recorder& recorder() {
+  static Recorder instance;
+  return instance;
+}
+
+void record(const char* name, std::initializer_list<double> args) {
+  recorder().calls.push_back(GlCall{name, std::vector<double>(args)});
+}
+
+}  // namespace
+
+const std::vector<GlCall>& glCalls() { return recorder().calls; }
+
+void clearGlCalls() { recorder().calls.clear(); }
+
+std::vector<GlCall> glCallsNamed(const std::string& name) {
+  std::vector<GlCall> found;
+  for (const GlCall& call : recorder().calls) {
+    if (call.name == name) found.push_back(call);
+  }
+  return found;
+}
+
+std::vector<std::string> glCallNames() {
+  std::vector<std::string> names;
+  for (const GlCall& call : recorder().calls) names.push_back(call.name);
+  return names;
+}
+
+std::vector<GlBatch> glBatches() {
+  std::vector<GlBatch> batches;
+  bool inside = false;
+  for (const GlCall& call : recorder().calls) {
+    if (call.name == "glBegin") {
+      batches.push_back(GlBatch{static_cast<unsigned>(call.args[0]), {}, {}, {}});
+      inside = true;
+    } else if (call.name == "glEnd") {
+      inside = false;
+    } else if (inside && (call.name == "glVertex3f" || call.name == "glVertex2f")) {
+      batches.back().vertices.push_back(call.args);
+    } else if (inside && call.name == "glNormal3f") {
+      batches.back().normals.push_back(call.args);
+    } else if (inside && (call.name == "glColor3f" || call.name == "glColor4f")) {
+      batches.back().colors.push_back(call.args);
+    }
+  }
+  return batches;
+}
+
+void setReportedWindowSize(bool writesSize, int width, int height) {
+  recorder().writesSize = writesSize;
+  recorder().width = width;
+  recorder().height = height;
+}
+
+extern "C" {
+
+void glBegin(GLenum mode) { record("glBegin", {double(mode)}); }
+void glEnd() { record("glEnd", {}); }
+void glVertex2f(GLfloat x, GLfloat y) { record("glVertex2f", {x, y}); }
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { record("glVertex3f", {x, y, z}); }
+void glNormal3f(GLfloat x, GLfloat y, GLfloat z) { record("glNormal3f", {x, y, z}); }
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) { record("glColor3f", {r, g, b}); }
+void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { record("glColor4f", {r, g, b, a}); }
+void glEnable(GLenum cap) { record("glEnable", {double(cap)}); }
+void glDisable(GLenum cap) { record("glDisable", {double(cap)}); }
+void glBlendFunc(GLenum src, GLenum dst) { record("glBlendFunc", {double(src), double(dst)}); }
+void glDepthMask(GLboolean flag) { record("glDepthMask", {double(flag)}); }
+void glDepthFunc(GLenum func) { record("glDepthFunc", {double(func)}); }
+void glLineWidth(GLfloat width) { record("glLineWidth", {width}); }
+void glMatrixMode(GLenum mode) { record("glMatrixMode", {double(mode)}); }
+void glLoadIdentity() { record("glLoadIdentity", {}); }
+void glPushMatrix() { record("glPushMatrix", {}); }
+void glPopMatrix() { record("glPopMatrix", {}); }
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { record("glTranslatef", {x, y, z}); }
+void glRotatef(GLfloat a, GLfloat x, GLfloat y, GLfloat z) { record("glRotatef", {a, x, y, z}); }
+void glScalef(GLfloat x, GLfloat y, GLfloat z) { record("glScalef", {x, y, z}); }
+void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+  record("glFrustum", {l, r, b, t, n, f});
+}
+void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+  record("glOrtho", {l, r, b, t, n, f});
+}
+void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+  record("glViewport", {double(x), double(y), double(w), double(h)});
+}
+void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
+  record("glClearColor", {r, g, b, a});
+}
+void glClear(GLbitfield mask) { record("glClear", {double(mask)}); }
+void glLightfv(GLenum light, GLenum name, const GLfloat* v) {
+  record("glLightfv", {double(light), double(name), v[0], v[1], v[2], v[3]});
+}
+void glColorMaterial(GLenum face, GLenum mode) {
+  record("glColorMaterial", {double(face), double(mode)});
+}
+
+bool SDL_GetWindowSize(SDL_Window*, int* w, int* h) {
+  record("SDL_GetWindowSize", {});
+  if (!recorder().writesSize) return false;
+  if (w) *w = recorder().width;
+  if (h) *h = recorder().height;
+  return true;
+}
+
+bool SDL_GL_SwapWindow(SDL_Window*) {
+  record("SDL_GL_SwapWindow", {});
+  return true;
+}
+
+}  // extern "C"

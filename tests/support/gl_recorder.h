@@ -1,0 +1,37 @@
+// A recording stand-in for the GL entry points the renderer and the text drawers use, and
+// for the two SDL calls of the frame. Linked into a test binary in place of libGL and SDL,
+// it records every call with its arguments so tests can check the exact call sequence.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One recorded call: its name and its arguments widened to double (enums as their value).
+struct GlCall {
+  std::string name;
+  std::vector<double> args;
+};
+
+// One glBegin ... glEnd batch, with the vertices, normals and colours sent inside it.
+struct GlBatch {
+  unsigned mode = 0;
+  std::vector<std::vector<double>> vertices;
+  std::vector<std::vector<double>> normals;
+  std::vector<std::vector<double>> colors;
+};
+
+// Every call since the last clear, in order.
+const std::vector<GlCall>& glCalls();
+void clearGlCalls();
+
+// Calls named `name`, in order.
+std::vector<GlCall> glCallsNamed(const std::string& name);
+
+// The names of all calls, in order; handy for comparing a sequence.
+std::vector<std::string> glCallNames();
+
+// All glBegin/glEnd batches since the last clear, in order.
+std::vector<GlBatch> glBatches();
+
+// What the stand-in SDL_GetWindowSize reports; writesSize false means it writes nothing.
+void setReportedWindowSize(bool writesSize, int width, int height);

@@ -1,0 +1,8 @@
+// The HUD bar across the top of the window.
+#pragma once
+
+#include <cstdint>
+
+// The black bar with its separator and the ball, lost and winner text, in window pixels.
+void drawHud(int32_t width, int32_t height, int32_t ballCount, int32_t lostCount, bool gameOver,
+             int32_t winner);
