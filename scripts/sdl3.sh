@@ -54,6 +54,7 @@ main() {
     echo "$prefix"
     return 0
   fi
+  [ -n "${SDL3_CACHE_ONLY:-}" ] && return 1
 
   local mirror
   mirror=$(aptMirror)

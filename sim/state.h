@@ -75,6 +75,7 @@ struct SimState {
   bool paused = false;      // SPACE
   bool fullscreen = false;  // F11: what was last asked for
   bool running = true;      // cleared by ESC or the window's close
+  bool operator==(const SimState&) const = default;
 };
 
 // Puts every game field back to its start; leaves paused, fullscreen and running alone.
