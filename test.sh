@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test headless: the unit tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer first, then the whole suite.
+set -uo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh test || exit 1
+
+echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+ctest --test-dir build-asan -L unit --output-on-failure -j "$(nproc)"
+sanitized=$?
+
+if [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
+  echo "== fuzzing the simulation for ${VELMORA_FUZZ_SECONDS} s"
+  scripts/fuzz.sh "${VELMORA_FUZZ_SECONDS}" || sanitized=1
+fi
+
+echo "== all tests"
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+full=$?
+[ "$sanitized" = 0 ] && [ "$full" = 0 ]

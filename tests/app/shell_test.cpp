@@ -1,0 +1,285 @@
+// The shell on a real offscreen window and context: start-up GL state, the event table
+// driven with real SDL events, and the start-up failures with their log lines.
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL_opengl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "sim/step.h"
+#include "tests/support/offscreen.h"
+
+namespace {
+
+// Collects SDL_Log output for the failure tests.
+void collectLog(void* userdata, int, SDL_LogPriority, const char* message) {
+  static_cast<std::vector<std::string>*>(userdata)->push_back(message);
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(openOffscreenGl(gl_, error)) << error;
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);  // window-shown and similar noise
+  }
+  void TearDown() override { closeOffscreenGl(gl_); }
+
+  OffscreenGl gl_;
+};
+
+TEST_F(ShellTest, StartUpLeavesTheFixedGlState) {
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  GLint depthFunc = 0;
+  glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+  EXPECT_EQ(depthFunc, GL_LEQUAL);
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+  EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+  EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  GLint face = 0, parameter = 0;
+  glGetIntegerv(GL_COLOR_MATERIAL_FACE, &face);
+  glGetIntegerv(GL_COLOR_MATERIAL_PARAMETER, &parameter);
+  EXPECT_EQ(face, GL_FRONT_AND_BACK);
+  EXPECT_EQ(parameter, GL_AMBIENT_AND_DIFFUSE);
+
+  const GLfloat expectedAmbient[4] = {0.18f, 0.18f, 0.2f, 1.0f};
+  const GLfloat expectedDiffuse[4] = {0.95f, 0.95f, 0.95f, 1.0f};
+  GLfloat ambient[4] = {}, diffuse[4] = {};
+  glGetLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glGetLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(ambient[i], expectedAmbient[i]) << "ambient " << i;
+    EXPECT_FLOAT_EQ(diffuse[i], expectedDiffuse[i]) << "diffuse " << i;
+  }
+
+  int doubleBuffer = 0, depthBits = 0;
+  SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+  EXPECT_EQ(doubleBuffer, 1);
+  EXPECT_GE(depthBits, 24);
+}
+
+TEST_F(ShellTest, WindowIsTheResizableVelmoraWindow) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(gl_.window, &width, &height);
+  EXPECT_EQ(width, 900);
+  EXPECT_EQ(height, 700);
+  EXPECT_STREQ(SDL_GetWindowTitle(gl_.window), "Velmora");
+  const SDL_WindowFlags flags = SDL_GetWindowFlags(gl_.window);
+  EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
+  EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
+  EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
+}
+
+SDL_Event keyDown(SDL_Keycode key, bool repeat = false,
+                  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
+  SDL_Event event{};
+  event.type = SDL_EVENT_KEY_DOWN;
+  event.key.key = key;
+  event.key.scancode = scancode;
+  event.key.repeat = repeat;
+  event.key.down = true;
+  return event;
+}
+
+SDL_Event keyUp(SDL_Keycode key) {
+  SDL_Event event = keyDown(key);
+  event.type = SDL_EVENT_KEY_UP;
+  event.key.down = false;
+  return event;
+}
+
+SDL_Event quitEvent() {
+  SDL_Event event{};
+  event.type = SDL_EVENT_QUIT;
+  return event;
+}
+
+SDL_Event mouseMotion() {
+  SDL_Event event{};
+  event.type = SDL_EVENT_MOUSE_MOTION;
+  event.motion.x = 10.0f;
+  event.motion.y = 20.0f;
+  return event;
+}
+
+// A state some way into a game, so that a reset is visible.
+SimState playedState() {
+  SimState state;
+  for (int i = 0; i < 40; ++i) stepSimulation(state, 0.05f);
+  return state;
+}
+
+struct EventCase {
+  const char* name;
+  std::vector<SDL_Event> events;           // pushed before the pass, in this order
+  std::function<void(SimState&)> prepare;  // the state before the pass
+  std::function<void(SimState&)> expect;   // what the events do to it, before the step
+  bool fullscreenWindow;                   // the window's fullscreen flag after the pass
+};
+
+// Drives one pass with pushed events and compares the whole state with what the events
+// and one step should leave.
+TEST_F(ShellTest, EventTable) {
+  const float dt = 0.02f;
+  const auto nothing = [](SimState&) {};
+  const std::vector<EventCase> cases = {
+      {"ESC stops", {keyDown(SDLK_ESCAPE)}, nothing, [](SimState& s) { s.running = false; },
+       false},
+      {"quit stops", {quitEvent()}, nothing, [](SimState& s) { s.running = false; }, false},
+      {"SPACE pauses", {keyDown(SDLK_SPACE)}, nothing, [](SimState& s) { s.paused = true; },
+       false},
+      {"SPACE resumes", {keyDown(SDLK_SPACE)}, [](SimState& s) { s.paused = true; },
+       [](SimState& s) { s.paused = false; }, false},
+      {"auto-repeat SPACE acts like a press", {keyDown(SDLK_SPACE, true)}, nothing,
+       [](SimState& s) { s.paused = true; }, false},
+      {"three SPACEs in one pass", {keyDown(SDLK_SPACE), keyDown(SDLK_SPACE, true),
+                                    keyDown(SDLK_SPACE, true)},
+       nothing, [](SimState& s) { s.paused = true; }, false},
+      {"R resets, keeping the flags", {keyDown(SDLK_R)},
+       [](SimState& s) {
+         s = playedState();
+         s.paused = true;
+         s.fullscreen = true;
+       },
+       [](SimState& s) { resetGame(s); }, false},
+      {"R after game over plays at once", {keyDown(SDLK_R)},
+       [](SimState& s) {
+         s.balls.clear();
+         s.gameOver = true;
+         s.winner = 2;
+         s.lostCount = 4;
+         s.windowExits = {0, 0, 4, 0};
+       },
+       [](SimState& s) { resetGame(s); }, false},
+      {"SPACE then R: fresh and paused", {keyDown(SDLK_SPACE), keyDown(SDLK_R)},
+       [](SimState& s) { s = playedState(); },
+       [](SimState& s) {
+         s.paused = true;
+         resetGame(s);
+       },
+       false},
+      {"F11 goes fullscreen", {keyDown(SDLK_F11)}, nothing,
+       [](SimState& s) { s.fullscreen = true; }, true},
+      {"F11 twice is windowed again", {keyDown(SDLK_F11), keyDown(SDLK_F11)},
+       [](SimState& s) { s.paused = true; }, nothing, false},
+      {"the key code counts, not the scancode", {keyDown(SDLK_A, false, SDL_SCANCODE_SPACE)},
+       nothing, nothing, false},
+      {"a space key code with any scancode", {keyDown(SDLK_SPACE, false, SDL_SCANCODE_A)},
+       nothing, [](SimState& s) { s.paused = true; }, false},
+      {"ignored: other keys, key releases, mouse",
+       {keyDown(SDLK_A), keyDown(SDLK_RETURN), keyDown(SDLK_F10), keyUp(SDLK_SPACE),
+        keyUp(SDLK_ESCAPE), mouseMotion()},
+       nothing, nothing, false},
+  };
+
+  for (const EventCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimState state;
+    c.prepare(state);
+    SimState expected = state;
+    c.expect(expected);
+    if (!expected.paused && !expected.gameOver) stepSimulation(expected, dt);
+
+    for (SDL_Event event : c.events) ASSERT_TRUE(SDL_PushEvent(&event));
+    runPass(gl_.window, state, dt);
+
+    EXPECT_TRUE(state == expected);
+    EXPECT_EQ(state.paused, expected.paused);
+    EXPECT_EQ(state.running, expected.running);
+    EXPECT_EQ(state.fullscreen, expected.fullscreen);
+    EXPECT_EQ(state.balls.size(), expected.balls.size());
+    const bool fullscreenWindow = (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    EXPECT_EQ(fullscreenWindow, c.fullscreenWindow);
+    if (fullscreenWindow) SDL_SetWindowFullscreen(gl_.window, false);
+  }
+}
+
+// The pass that quits still steps, writes the title and draws a frame.
+TEST_F(ShellTest, QuittingPassStillPresentsAFrame) {
+  glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SimState state;
+  SDL_Event escape = keyDown(SDLK_ESCAPE);
+  ASSERT_TRUE(SDL_PushEvent(&escape));
+  runPass(gl_.window, state, 0.05f);
+
+  EXPECT_FALSE(state.running);
+  EXPECT_GT(state.cubeAngles.y, 0.0f) << "the step ran";
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(gl_.window)).rfind("Velmora  |  Balls: 4/64", 0), 0u);
+  const Image frame = readBackBuffer(900, 700);
+  const uint8_t* corner = frame.at(450, 5);  // inside the HUD bar: black, not the magenta
+  EXPECT_LT(corner[0] + corner[2], 40) << "the pass drew over the old contents";
+}
+
+// A paused pass draws and titles but does not step.
+TEST_F(ShellTest, PausedPassStandsStill) {
+  SimState state = playedState();
+  state.paused = true;
+  const SimState before = state;
+  runPass(gl_.window, state, 0.05f);
+  EXPECT_TRUE(state == before);
+  const std::string title = SDL_GetWindowTitle(gl_.window);
+  EXPECT_NE(title.find("  |  PAUSED"), std::string::npos) << title;
+}
+
+class StartUpFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SDL_SetLogOutputFunction(collectLog, &lines_); }
+  void TearDown() override {
+    SDL_SetLogOutputFunction(SDL_GetDefaultLogOutputFunction(), nullptr);
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    SDL_Quit();
+  }
+  // Exactly one log line, beginning with `prefix` and carrying SDL's error text.
+  void expectOneLine(const std::string& prefix) {
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0].rfind(prefix, 0), 0u) << lines_[0];
+    EXPECT_GT(lines_[0].size(), prefix.size()) << "the error text follows";
+  }
+  std::vector<std::string> lines_;
+};
+
+TEST_F(StartUpFailureTest, InitFailureLogsOneLine) {
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "no-such-driver");
+  EXPECT_FALSE(initVideo());
+  expectOneLine("SDL_Init failed: ");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+TEST_F(StartUpFailureTest, WindowFailureLogsAndQuits) {
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");  // no OpenGL there
+  ASSERT_TRUE(initVideo());
+  EXPECT_EQ(createMainWindow(), nullptr);
+  expectOneLine("SDL_CreateWindow failed: ");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "SDL was shut down";
+}
+
+// No driver refuses a default context, so ask for one that cannot exist.
+TEST_F(StartUpFailureTest, ContextFailureDestroysTheWindowAndQuits) {
+  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+  ASSERT_TRUE(initVideo());
+  SDL_Window* window = createMainWindow();
+  ASSERT_NE(window, nullptr);
+  const SDL_WindowID id = SDL_GetWindowID(window);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 99);
+  int destroyedBeforeQuit = 0;
+  const auto watch = [](void* userdata, SDL_Event* event) {
+    if (event->type == SDL_EVENT_WINDOW_DESTROYED) ++*static_cast<int*>(userdata);
+    return true;
+  };
+  SDL_AddEventWatch(watch, &destroyedBeforeQuit);
+  EXPECT_EQ(createMainContext(window), nullptr);
+  expectOneLine("SDL_GL_CreateContext failed: ");
+  EXPECT_EQ(destroyedBeforeQuit, 1) << "window " << id << " destroyed while SDL was up";
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Child processes, Xvfb and the X tools for the end-to-end tests.
+#include "tests/e2e/desktop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+double nowSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
+            const std::vector<std::string>& unset, const std::string& stderrPath,
+            int keepFd) {
+  Child child;
+  child.stderrPath = stderrPath;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    for (const std::string& name : unset) unsetenv(name.c_str());
+    for (const std::string& entry : set) {
+      const size_t eq = entry.find('=');
+      setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+    }
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    const int err = stderrPath.empty()
+                        ? devNull
+                        : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    for (int fd = 3; fd < 256; ++fd) {
+      if (fd != keepFd) close(fd);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  child.pid = pid;
+  if (pid > 0) setpgid(pid, pid);
+  return child;
+}
+
+}  // namespace
+
+Child startChild(const std::vector<std::string>& argv, const std::vector<std::string>& set,
+                 const std::vector<std::string>& unset, const std::string& stderrPath) {
+  return spawn(argv, set, unset, stderrPath, -1);
+}
+
+std::optional<int> waitForExit(Child& child, double seconds) {
+  if (child.exitCode || child.pid <= 0) return child.exitCode;
+  const double deadline = nowSeconds() + seconds;
+  do {
+    int status = 0;
+    if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+      child.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return child.exitCode;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (nowSeconds() < deadline);
+  return std::nullopt;
+}
+
+void stopChild(Child& child) {
+  if (child.pid <= 0 || child.exitCode) return;
+  kill(-child.pid, SIGKILL);
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  child.exitCode = 128 + SIGKILL;
+}
+
+std::vector<std::string> stderrLines(const Child& child) {
+  std::vector<std::string> lines;
+  std::ifstream in(child.stderrPath);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool startXServer(XServer& server, int32_t width, int32_t height, std::string& error) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    error = "pipe failed";
+    return false;
+  }
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  server.process = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                          "-nolisten", "tcp", "-noreset"},
+                         {}, {}, "", fds[1]);
+  close(fds[1]);
+  // Xvfb writes the display number it took once it accepts connections.
+  std::string number;
+  char c = 0;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    error = "Xvfb did not start";
+    stopChild(server.process);
+    return false;
+  }
+  server.display = ":" + number;
+  return true;
+}
+
+void stopXServer(XServer& server) { stopChild(server.process); }
+
+std::string runOnDisplay(const std::string& display, const std::string& command, int* status) {
+  const std::string full = "DISPLAY=" + display + " " + command;
+  std::string output;
+  FILE* pipe = popen(full.c_str(), "r");
+  if (!pipe) {
+    if (status) *status = -1;
+    return output;
+  }
+  char buffer[4096];
+  size_t count = 0;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  const int result = pclose(pipe);
+  if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return output;
+}
+
+Screenshot takeScreenshot(const std::string& display) {
+  Screenshot shot;
+  int status = 0;
+  const std::string ppm = runOnDisplay(display, "import -window root -depth 8 ppm:-", &status);
+  if (status != 0) return shot;
+  // Binary PPM: "P6", width, height, maximum value, one whitespace byte, then the pixels.
+  size_t pos = 0;
+  std::vector<std::string> fields;
+  while (fields.size() < 4 && pos < ppm.size()) {
+    while (pos < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[pos]))) ++pos;
+    if (pos < ppm.size() && ppm[pos] == '#') {
+      while (pos < ppm.size() && ppm[pos] != '\n') ++pos;
+      continue;
+    }
+    const size_t start = pos;
+    while (pos < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[pos]))) ++pos;
+    fields.push_back(ppm.substr(start, pos - start));
+  }
+  if (fields.size() < 4 || fields[0] != "P6" || fields[3] != "255") return shot;
+  ++pos;
+  shot.width = std::stoi(fields[1]);
+  shot.height = std::stoi(fields[2]);
+  const size_t bytes = static_cast<size_t>(3 * shot.width * shot.height);
+  if (ppm.size() < pos + bytes) return Screenshot{};
+  shot.rgb.assign(ppm.begin() + static_cast<long>(pos), ppm.begin() + static_cast<long>(pos + bytes));
+  return shot;
+}

@@ -1,0 +1,58 @@
+// End-to-end test support: child processes that are always cleaned up, a private Xvfb
+// display, and the X tools (xdotool, import) a person's desktop would offer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A child process in its own process group, with its stderr in a file.
+struct Child {
+  pid_t pid = -1;
+  std::string stderrPath;
+  std::optional<int> exitCode;  // set once it has been reaped
+};
+
+// Starts argv[0] with the current environment plus `set` ("NAME=value") and without `unset`.
+Child startChild(const std::vector<std::string>& argv, const std::vector<std::string>& set,
+                 const std::vector<std::string>& unset, const std::string& stderrPath);
+
+// Waits up to `seconds` for the child to end; its exit code, or nothing if still running.
+std::optional<int> waitForExit(Child& child, double seconds);
+
+// Kills the child's whole process group if it is still running and reaps it.
+void stopChild(Child& child);
+
+// Lines the child wrote to stderr.
+std::vector<std::string> stderrLines(const Child& child);
+
+// An Xvfb server on a display number it picked itself.
+struct XServer {
+  Child process;
+  std::string display;  // ":N"
+};
+
+// Starts Xvfb with one screen of the given size; false if it did not come up.
+bool startXServer(XServer& server, int32_t width, int32_t height, std::string& error);
+void stopXServer(XServer& server);
+
+// Runs a shell command with DISPLAY set; its stdout, and its exit status in `status`.
+std::string runOnDisplay(const std::string& display, const std::string& command,
+                         int* status = nullptr);
+
+// A screenshot of the whole screen as RGB, row 0 at the top.
+struct Screenshot {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int32_t x, int32_t y) const { return &rgb[3 * (y * width + x)]; }
+};
+
+// Takes one with ImageMagick's import; empty on failure.
+Screenshot takeScreenshot(const std::string& display);
+
+// Seconds since an arbitrary start, for deadlines.
+double nowSeconds();

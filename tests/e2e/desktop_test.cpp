@@ -1,0 +1,246 @@
+// Velmora used the way a person uses it: the real binary in a real window on an Xvfb
+// display, keys pressed with xdotool, the title read back through X11, screenshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/desktop.h"
+
+namespace {
+
+const std::string kStartTitle =
+    "Velmora  |  Balls: 4/64  |  Lost: 0  |  SPACE Pause  |  R Reset  |  F11 Fullscreen  |  "
+    "ESC Exit";
+const std::string kPausedSuffix = "  |  PAUSED";
+constexpr int32_t kScreenWidth = 900;  // the screen is the window's size: no window manager
+constexpr int32_t kScreenHeight = 700;
+
+std::string outputPath(const std::string& name) {
+  const char* dir = std::getenv("VELMORA_TEST_OUTPUT");
+  return std::string(dir ? dir : ".") + "/" + name;
+}
+
+void sleepSeconds(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// One Xvfb display and one running game per test; both are killed however the test ends.
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(startXServer(x_, kScreenWidth, kScreenHeight, error)) << error;
+    game_ = startChild({VELMORA_BINARY}, {"DISPLAY=" + x_.display},
+                       {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, outputPath(testName() + ".log"));
+    const double deadline = nowSeconds() + 10.0;
+    while (window_.empty() && nowSeconds() < deadline) {
+      window_ = firstLine(run("xdotool search --onlyvisible --name '^Velmora' 2>/dev/null"));
+      if (window_.empty()) sleepSeconds(0.02);
+    }
+    ASSERT_FALSE(window_.empty()) << "no Velmora window appeared";
+    run("xdotool windowfocus --sync " + window_);
+    // The first pass replaces the creation title "Velmora" with the status line.
+    ASSERT_TRUE(waitForTitle([](const std::string& t) { return t != "Velmora"; }, 5.0));
+  }
+
+  void TearDown() override {
+    stopChild(game_);
+    stopXServer(x_);
+  }
+
+  static std::string testName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  static std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+  std::string run(const std::string& command, int* status = nullptr) {
+    return runOnDisplay(x_.display, command, status);
+  }
+  std::string title() { return firstLine(run("xdotool getwindowname " + window_)); }
+  void press(const std::string& key) { run("xdotool key " + key); }
+
+  template <typename Predicate>
+  bool waitForTitle(Predicate accept, double seconds) {
+    const double deadline = nowSeconds() + seconds;
+    do {
+      if (accept(title())) return true;
+      sleepSeconds(0.01);
+    } while (nowSeconds() < deadline);
+    return false;
+  }
+  bool waitForTitle(const std::string& wanted, double seconds) {
+    return waitForTitle([&](const std::string& t) { return t == wanted; }, seconds);
+  }
+  // Pauses the game and waits until the title shows it.
+  void pause() {
+    press("space");
+    ASSERT_TRUE(waitForTitle([](const std::string& t) { return endsWith(t, kPausedSuffix); }, 2.0))
+        << title();
+  }
+
+  XServer x_;
+  Child game_;
+  std::string window_;
+};
+
+TEST_F(DesktopTest, OpensAt900x700WithTheStartTitle) {
+  EXPECT_EQ(title(), kStartTitle);
+  const std::string geometry = run("xdotool getwindowgeometry " + window_);
+  EXPECT_NE(geometry.find("Geometry: 900x700"), std::string::npos) << geometry;
+}
+
+TEST_F(DesktopTest, SpaceTogglesThePauseAndAPausedGameStandsStill) {
+  pause();
+  const std::string pausedTitle = title();
+  const Screenshot first = takeScreenshot(x_.display);
+  sleepSeconds(0.4);  // many frames at any refresh rate
+  const Screenshot later = takeScreenshot(x_.display);
+  ASSERT_FALSE(first.rgb.empty());
+  EXPECT_EQ(title(), pausedTitle);
+  EXPECT_TRUE(first.rgb == later.rgb) << "the paused picture changed";
+
+  press("space");
+  EXPECT_TRUE(waitForTitle([](const std::string& t) { return !endsWith(t, kPausedSuffix); }, 2.0));
+  sleepSeconds(0.3);
+  EXPECT_FALSE(takeScreenshot(x_.display).rgb == later.rgb) << "the game did not resume";
+}
+
+TEST_F(DesktopTest, ResetStartsANewGameAndKeepsThePause) {
+  sleepSeconds(1.5);  // let the game move on
+  pause();
+  const Screenshot played = takeScreenshot(x_.display);
+  press("r");
+  EXPECT_TRUE(waitForTitle(kStartTitle + kPausedSuffix, 2.0)) << title();
+  sleepSeconds(0.1);
+  EXPECT_FALSE(takeScreenshot(x_.display).rgb == played.rgb) << "the picture did not reset";
+
+  press("space");
+  press("r");
+  EXPECT_TRUE(waitForTitle(kStartTitle, 2.0)) << title();
+}
+
+TEST_F(DesktopTest, F11TwiceKeepsTheGameAsItWas) {
+  pause();
+  const std::string before = title();
+  press("F11");
+  sleepSeconds(0.2);
+  press("F11");
+  sleepSeconds(0.3);
+  EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
+  EXPECT_EQ(title(), before);
+}
+
+TEST_F(DesktopTest, UnlistedKeysChangeNothing) {
+  pause();
+  const std::string before = title();
+  const Screenshot shot = takeScreenshot(x_.display);
+  press("a");
+  press("Return");
+  press("F1");
+  sleepSeconds(0.3);
+  EXPECT_EQ(title(), before);
+  EXPECT_TRUE(takeScreenshot(x_.display).rgb == shot.rgb);
+  EXPECT_FALSE(waitForExit(game_, 0.0).has_value());
+}
+
+TEST_F(DesktopTest, EscapeQuitsWithExitCodeZeroWithinASecond) {
+  press("Escape");
+  const std::optional<int> code = waitForExit(game_, 1.0);
+  ASSERT_TRUE(code.has_value()) << "still running a second after ESC";
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(stderrLines(game_).empty()) << "nothing is logged on a normal quit";
+}
+
+TEST_F(DesktopTest, CloseButtonQuitsWithExitCodeZero) {
+  int status = -1;
+  run(std::string(CLOSE_WINDOW_TOOL) + " " + window_, &status);
+  ASSERT_EQ(status, 0);
+  const std::optional<int> code = waitForExit(game_, 1.0);
+  ASSERT_TRUE(code.has_value()) << "still running a second after the close request";
+  EXPECT_EQ(*code, 0);
+}
+
+// Counts pixels near an expected colour inside a rectangle.
+int32_t countNear(const Screenshot& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                  const uint8_t (&rgb)[3], int32_t tolerance) {
+  int32_t count = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint8_t* p = shot.at(x, y);
+      if (std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
+          std::abs(p[2] - rgb[2]) <= tolerance) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+TEST_F(DesktopTest, ScreenshotShowsHudCubeAndWindowFrames) {
+  pause();
+  const Screenshot shot = takeScreenshot(x_.display);
+  ASSERT_EQ(shot.width, kScreenWidth);
+  ASSERT_EQ(shot.height, kScreenHeight);
+  run("import -window root png:" + outputPath("screenshot.png"));
+
+  // The HUD: a black bar over the top 39 rows, with pale green text in it.
+  const uint8_t black[3] = {0, 0, 0};
+  const uint8_t paleGreen[3] = {184, 255, 184};
+  const int32_t barPixels = kScreenWidth * 39;
+  const int32_t textPixels = countNear(shot, 0, 0, kScreenWidth, 39, paleGreen, 8);
+  EXPECT_GT(textPixels, 500) << "pale green HUD text";
+  EXPECT_EQ(countNear(shot, 0, 0, kScreenWidth, 39, black, 8) + textPixels, barPixels)
+      << "the bar holds only black and text";
+
+  // The cube in the middle: strongly coloured pixels of at least two face colours.
+  int32_t saturated = 0;
+  for (int32_t y = 300; y < 400; ++y) {
+    for (int32_t x = 400; x < 500; ++x) {
+      const uint8_t* p = shot.at(x, y);
+      const int32_t hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+      if (hi - lo > 100) ++saturated;
+    }
+  }
+  EXPECT_GT(saturated, 5000) << "the cube fills the middle of the window";
+
+  // Green window frames: (0.1, 1, 0.25) unlit.
+  const uint8_t frameGreen[3] = {26, 255, 64};
+  EXPECT_GT(countNear(shot, 0, 40, kScreenWidth, kScreenHeight, frameGreen, 12), 100);
+}
+
+// The real binary's start-up failures, each one line through SDL's log and exit code 1.
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> set;
+  std::vector<std::string> unset;
+  const char* linePrefix;
+};
+
+TEST(StartUpFailure, RealBinaryLogsOneLineAndExitsWithOne) {
+  const FailureCase cases[] = {
+      {"no display", {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, "SDL_Init failed: "},
+      {"dummy driver", {"SDL_VIDEO_DRIVER=dummy"}, {}, "SDL_CreateWindow failed: "},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Child game = startChild({VELMORA_BINARY}, c.set, c.unset,
+                            outputPath(std::string("failure-") + c.name + ".log"));
+    const std::optional<int> code = waitForExit(game, 10.0);
+    stopChild(game);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 1);
+    const std::vector<std::string> lines = stderrLines(game);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(c.linePrefix), std::string::npos) << lines[0];
+  }
+}
+
+}  // namespace
