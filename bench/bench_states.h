@@ -1,0 +1,29 @@
+// Game states for the benchmarks: the room filled with a given number of balls.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/state.h"
+
+// `count` balls spread over the room, clear of the cube, at about 2.2 units per second;
+// every ball glowing if `glowing`, so each one also draws its halo.
+inline SimState stateWithBalls(int32_t count, bool glowing) {
+  SimState state;
+  state.balls.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    const float fx = static_cast<float>(i % 4) / 3.0f - 0.5f;        // -0.5 .. 0.5
+    const float fy = static_cast<float>((i / 4) % 4) / 3.0f - 0.5f;  // -0.5 .. 0.5
+    const float fz = static_cast<float>(i / 16) / 3.0f - 0.5f;       // -0.5 .. 0.5
+    Ball ball;
+    ball.position = {fx * 7.0f, fy * 4.4f, fz * 5.8f};
+    if (ball.position.x > -1.4f && ball.position.x < 1.4f) ball.position.x = fx < 0 ? -2.0f : 2.0f;
+    ball.velocity = {1.3f - fy, 1.1f + fz, 1.2f - fx};
+    ball.radius = 0.17f;
+    ball.color = {0.3f + 0.7f * (fx + 0.5f), 0.4f, 1.0f - 0.6f * (fz + 0.5f)};
+    ball.spawnCooldown = 0.8f;
+    ball.glow = glowing ? 0.1f : 0.0f;
+    state.balls.push_back(ball);
+  }
+  state.maxReached = true;  // keep the count steady: no spawning
+  return state;
+}
