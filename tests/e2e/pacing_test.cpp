@@ -1,0 +1,84 @@
+// Frame pacing of the real loop in a real X window on Xvfb, where the swap does not wait
+// for a refresh: how fast the loop runs, and that no step is ever longer than the cap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/shell.h"
+#include "bench/bench_states.h"
+#include "tests/e2e/desktop.h"
+
+namespace {
+
+struct PacingFigures {
+  double framesPerSecond = 0.0;
+  double medianRawSeconds = 0.0;
+  double worstRawSeconds = 0.0;
+  float worstDt = 0.0f;
+  size_t frames = 0;
+};
+
+// Runs the game's own passes for `seconds` of wall time from `state`.
+PacingFigures measure(SDL_Window* window, SimState state, double seconds) {
+  PacingFigures figures;
+  std::vector<double> raw;
+  FrameClock clock = startFrameClock();
+  const uint64_t start = clock.lastCounter;
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  while (static_cast<double>(clock.lastCounter - start) / frequency < seconds) {
+    const uint64_t before = clock.lastCounter;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const float dt = frameTime(clock, now);
+    raw.push_back(static_cast<double>(now - before) / frequency);
+    figures.worstDt = std::max(figures.worstDt, dt);
+    runPass(window, state, dt);
+  }
+  raw.erase(raw.begin());  // the first gap includes the set-up before the loop
+  std::vector<double> sorted = raw;
+  std::sort(sorted.begin(), sorted.end());
+  figures.frames = raw.size();
+  figures.medianRawSeconds = sorted[sorted.size() / 2];
+  figures.worstRawSeconds = sorted.back();
+  figures.framesPerSecond = static_cast<double>(raw.size()) / seconds;
+  return figures;
+}
+
+TEST(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
+  XServer x;
+  std::string error;
+  ASSERT_TRUE(startXServer(x, 900, 700, error)) << error;
+  setenv("DISPLAY", x.display.c_str(), 1);
+  unsetenv("SDL_VIDEO_DRIVER");
+  unsetenv("WAYLAND_DISPLAY");
+
+  ASSERT_TRUE(initVideo());
+  SDL_Window* window = createMainWindow();
+  ASSERT_NE(window, nullptr);
+  SDL_GLContext context = createMainContext(window);
+  ASSERT_NE(context, nullptr);
+  setFixedGlState();
+
+  const struct {
+    const char* name;
+    SimState state;
+  } cases[] = {{"starting state", SimState{}},
+               {"64 glowing balls", stateWithBalls(kMaxBalls, true)}};
+  for (const auto& c : cases) {
+    const PacingFigures f = measure(window, c.state, 2.0);
+    std::printf("%s: %.0f frames per second, frame time median %.2f ms, worst %.2f ms, "
+                "largest dt %.4f s over %zu frames\n",
+                c.name, f.framesPerSecond, f.medianRawSeconds * 1000.0,
+                f.worstRawSeconds * 1000.0, f.worstDt, f.frames);
+    EXPECT_LE(f.worstDt, kMaxFrameTime) << c.name;
+    EXPECT_LT(f.medianRawSeconds, kMaxFrameTime) << c.name << ": the loop runs under 20 fps";
+    EXPECT_GT(f.frames, 40u) << c.name;
+  }
+
+  shutDown(window, context);
+  stopXServer(x);
+}
+
+}  // namespace
