@@ -1,1 +1,85 @@
-// (to be written)
+// The exit counters: each window's count in the block font, flat and unlit, on a plane just
+// inside its wall above the window. Both wall orientations share one drawer.
+#include "text/wall_counters.h"
+
+#include <GL/gl.h>
+
+#include "text/font.h"
+
+namespace {
+
+constexpr float kCounterLift = 0.55f;   // text centre above the window's half-size, world units
+constexpr float kCounterCell = 0.095f;  // cell side, world units
+constexpr float kPlaneInset = 0.025f;   // text plane's distance from the wall toward the centre
+constexpr float kCounterColor[3] = {0.65f, 1.0f, 0.65f};
+constexpr char kLitCell = '#';
+
+// Which kind of wall the text lies on; the text runs along +z on x walls, +x on z walls.
+enum class WallAxis { kX, kZ };
+
+// The plane of the text: a little inside the wall, toward the room's centre.
+float textPlane(float wall) {
+  return wall < 0.0f ? wall + kPlaneInset : wall - kPlaneInset;
+}
+
+// One vertex of the text plane at `along` on the wall's horizontal axis and height `y`.
+void wallVertex(WallAxis axis, float plane, float along, float y) {
+  if (axis == WallAxis::kX) {
+    glVertex3f(plane, y, along);
+  } else {
+    glVertex3f(along, y, plane);
+  }
+}
+
+// Draws `text` on a wall of the given axis, centred on (centreAlong, centreY).
+void drawWallText(WallAxis axis, float wall, float centreAlong, float centreY,
+                  std::string_view text, float cell) {
+  glDisable(GL_LIGHTING);
+  const float plane = textPlane(wall);
+  const int32_t count = static_cast<int32_t>(text.size());
+  // NOTE: the centred width includes the dark column after the last glyph.
+  const float alongStart =
+      centreAlong - static_cast<float>(count) * static_cast<float>(kGlyphAdvance) * cell / 2.0f;
+  const float topY = centreY + static_cast<float>(kGlyphRows) * cell / 2.0f;
+  for (int32_t i = 0; i < count; ++i) {
+    const float glyphStart = alongStart + static_cast<float>(i * kGlyphAdvance) * cell;
+    for (int32_t row = 0; row < kGlyphRows; ++row) {
+      const char* pattern = glyphRow(text[i], row);
+      const float y0 = topY - static_cast<float>(row) * cell;  // rows run downward
+      for (int32_t column = 0; column < kGlyphColumns; ++column) {
+        if (pattern[column] != kLitCell)
+          continue;
+        const float a0 = glyphStart + static_cast<float>(column) * cell;
+        glColor3f(kCounterColor[0], kCounterColor[1], kCounterColor[2]);
+        glBegin(GL_QUADS);
+        {
+          wallVertex(axis, plane, a0, y0);
+          wallVertex(axis, plane, a0 + cell, y0);
+          wallVertex(axis, plane, a0 + cell, y0 - cell);
+          wallVertex(axis, plane, a0, y0 - cell);
+        }
+        glEnd();
+      }
+    }
+  }
+  glEnable(GL_LIGHTING);
+}
+
+}  // namespace
+
+void drawWindowCounters(float xMin, float xMax, float zMin, float zMax, float windowHalf,
+                        const std::array<int32_t, kWindowCount>& counts) {
+  const float centreY = windowHalf + kCounterLift;
+  drawWallTextX(xMin, centreY, 0.0f, toDecimal(counts[kWindowXMin]), kCounterCell);
+  drawWallTextX(xMax, centreY, 0.0f, toDecimal(counts[kWindowXMax]), kCounterCell);
+  drawWallTextZ(zMin, 0.0f, centreY, toDecimal(counts[kWindowZMin]), kCounterCell);
+  drawWallTextZ(zMax, 0.0f, centreY, toDecimal(counts[kWindowZMax]), kCounterCell);
+}
+
+void drawWallTextX(float wallX, float centreY, float centreZ, std::string_view text, float cell) {
+  drawWallText(WallAxis::kX, wallX, centreZ, centreY, text, cell);
+}
+
+void drawWallTextZ(float wallZ, float centreX, float centreY, std::string_view text, float cell) {
+  drawWallText(WallAxis::kZ, wallZ, centreX, centreY, text, cell);
+}
