@@ -76,16 +76,19 @@ const GlyphRows& glyphOf(char ch) {
 
 }  // namespace
 
+// Row `row` of the glyph of `ch`; the row is not checked.
 const char* glyphRow(char ch, int32_t row) {
   return glyphOf(ch)[row];
 }
 
+// The plain decimal rule; to_chars never groups digits or pads.
 std::string toDecimal(int32_t value) {
   char digits[12];  // "-2147483648" is the longest
   const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
   return std::string(digits, end.ptr);
 }
 
+// One quad batch per lit cell; the pen moves 6 cells per character, lit or not.
 void drawText2D(float x, float y, std::string_view text, float cell, float r, float g, float b) {
   float penX = x;
   for (const char ch : text) {

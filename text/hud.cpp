@@ -41,6 +41,7 @@ std::string hudText(int32_t ballCount, int32_t lostCount, bool gameOver, int32_t
 
 }  // namespace
 
+// Draws the bar over the finished scene; leaves the pixel projection for the next frame to replace.
 void drawHud(int32_t width, int32_t height, int32_t ballCount, int32_t lostCount, bool gameOver,
              int32_t winner) {
   // Flat colour over the finished scene.

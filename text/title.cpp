@@ -15,6 +15,7 @@ constexpr const char* kTitlePausedFlag = "  |  PAUSED";
 
 }  // namespace
 
+// The ten pieces in order: name, counts, key help, then the cap, winner and pause flags.
 std::string buildTitle(const SimState& state) {
   std::string title = kTitleStart;
   title += toDecimal(static_cast<int32_t>(state.balls.size()));

@@ -67,6 +67,7 @@ void drawWallText(WallAxis axis, float wall, float centreAlong, float centreY,
 
 }  // namespace
 
+// One counter per wall, in WindowId order, centred on the wall's middle above the window.
 void drawWindowCounters(float xMin, float xMax, float zMin, float zMax, float windowHalf,
                         const std::array<int32_t, kWindowCount>& counts) {
   const float centreY = windowHalf + kCounterLift;
@@ -76,10 +77,12 @@ void drawWindowCounters(float xMin, float xMax, float zMin, float zMax, float wi
   drawWallTextZ(zMax, 0.0f, centreY, toDecimal(counts[kWindowZMax]), kCounterCell);
 }
 
+// Text on an x wall, running toward +z.
 void drawWallTextX(float wallX, float centreY, float centreZ, std::string_view text, float cell) {
   drawWallText(WallAxis::kX, wallX, centreZ, centreY, text, cell);
 }
 
+// Text on a z wall, running toward +x.
 void drawWallTextZ(float wallZ, float centreX, float centreY, std::string_view text, float cell) {
   drawWallText(WallAxis::kZ, wallZ, centreX, centreY, text, cell);
 }

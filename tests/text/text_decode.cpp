@@ -44,6 +44,7 @@ char glyphCharacter(const SlotRows& rows) {
 
 }  // namespace
 
+// Checks each batch's shape, places it on the glyph grid, then reads each slot's glyph.
 DecodedText decodeText(const std::vector<GlBatch>& batches, TextPlane plane, TextPoint origin,
                        double cell, double tolerance) {
   DecodedText decoded;

@@ -135,13 +135,13 @@ TEST_F(TextPixels, HudBarSeparatorAndText) {
   }
 }
 
-// Where a world point lands: pixel column and row (row 0 at the top) under the current
-// projection, model-view and viewport.
+// A position in the read-back image, in pixels, row 0 at the top.
 struct ScreenPoint {
   float x;
   float y;
 };
 
+// Where a world point lands under the current projection, model-view and viewport.
 ScreenPoint project(float wx, float wy, float wz, int32_t width, int32_t height) {
   GLfloat modelView[16];
   GLfloat projection[16];
