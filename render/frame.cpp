@@ -1,1 +1,92 @@
-// (to be written)
+// One picture of the game: the size query, viewport, perspective projection, clear, camera
+// and light, then room, wall counters, cube, balls and HUD in that order, then the swap.
+#include "render/frame.h"
+
+#include <SDL3/SDL.h>
+#include <SDL3/SDL_opengl.h>
+
+#include <cmath>
+
+#include "render/meshes.h"
+#include "render/room.h"
+#include "text/hud.h"
+#include "text/wall_counters.h"
+
+namespace {
+
+constexpr int kDefaultWidth = 900;       // pixels, when the size query writes nothing
+constexpr int kDefaultHeight = 700;      // pixels
+constexpr int kMinHeight = 1;            // pixels; keeps the aspect ratio finite
+constexpr float kHalfFovY = 0.5235988f;  // radians: a 60 degree vertical field of view
+constexpr float kNearPlane = 0.1f;
+constexpr float kFarPlane = 100.0f;
+constexpr GLfloat kClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr Vec3 kCameraOffset{0.0f, -0.15f, -8.9f};  // room centre as seen from the eye
+constexpr float kCameraPitch = 13.0f;               // degrees about x: looking down
+// Positional light in world coordinates; set after the camera so it turns with the room.
+constexpr GLfloat kLightPosition[4] = {3.5f, 5.0f, 6.0f, 1.0f};
+constexpr float kCubeEdgeHalf = 1.01f;  // just outside the faces, so no face hides an edge
+
+}  // namespace
+
+// Size query with its preset and height clamp, the scene, then the swap.
+void renderFrame(SDL_Window* window, const SimState& state) {
+  // The preset stands when the query writes nothing; its result is not needed.
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
+  SDL_GetWindowSize(window, &width, &height);
+  if (height <= 0)
+    height = kMinHeight;
+  drawScene(width, height, state);
+  SDL_GL_SwapWindow(window);
+}
+
+// clang-format off
+
+// Projection, camera and light, then every part of the picture in its fixed order.
+void drawScene(int32_t width, int32_t height, const SimState& state) {
+  // Viewport and projection: the vertical field of view stays 60 degrees for any shape.
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const float top = tanf(kHalfFovY) * kNearPlane;
+  const float right = (static_cast<float>(width) / static_cast<float>(height)) * top;
+  glFrustum(-right, right, -top, top, kNearPlane, kFarPlane);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+
+  // Clear.
+  glClearColor(kClearColor[0], kClearColor[1], kClearColor[2], kClearColor[3]);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // Camera and light.
+  glTranslatef(kCameraOffset.x, kCameraOffset.y, kCameraOffset.z);
+  glRotatef(kCameraPitch, 1.0f, 0.0f, 0.0f);
+  glRotatef(state.viewYaw, 0.0f, 1.0f, 0.0f);
+  glLightfv(GL_LIGHT0, GL_POSITION, kLightPosition);
+
+  // Room and wall counters.
+  drawRoom(kRoom.xMin, kRoom.xMax, kRoom.yMin, kRoom.yMax, kRoom.zMin, kRoom.zMax,
+           kRoom.windowHalf);
+  drawWindowCounters(kRoom.xMin, kRoom.xMax, kRoom.zMin, kRoom.zMax, kRoom.windowHalf,
+                     state.windowExits);
+
+  // Cube: the same x, then y, then z rotation as the collision uses, scaled to its size.
+  glPushMatrix();
+    glRotatef(state.cubeAngles.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(state.cubeAngles.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(state.cubeAngles.z, 0.0f, 0.0f, 1.0f);
+    glScalef(kCubeHalfSize, kCubeHalfSize, kCubeHalfSize);
+    drawCubeFaces();
+    drawCubeEdges(kCubeEdgeHalf);
+  glPopMatrix();
+
+  // Balls in list order, no depth sorting.
+  for (const Ball& ball : state.balls) drawBall(ball);
+
+  // HUD last, over the finished scene.
+  drawHud(width, height, static_cast<int32_t>(state.balls.size()), state.lostCount,
+          state.gameOver, state.winner);
+}
+
+// clang-format on

@@ -1,0 +1,221 @@
+// The scene frame through the recording GL and SDL: the thirteen steps in their order with
+// their arguments, the projection for several window sizes, and the state it leaves.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "render/frame.h"
+#include "render/meshes.h"
+#include "render/room.h"
+#include "sim/state.h"
+#include "tests/render/gl_expect.h"
+#include "text/hud.h"
+#include "text/wall_counters.h"
+
+namespace {
+
+// What the stand-in size query reports.
+struct ReportedSize {
+  bool writes;
+  int width;
+  int height;
+};
+
+std::vector<GlCall> recordFrame(const SimState& state, const ReportedSize& size) {
+  setReportedWindowSize(size.writes, size.width, size.height);
+  std::vector<GlCall> calls = recordCalls([&] { renderFrame(nullptr, state); });
+  setReportedWindowSize(true, 900, 700);
+  return calls;
+}
+
+// The frame as its parts describe it, for a window of width x height after the clamp: the
+// set-up calls with their arguments, then what each draw function sends on its own.
+std::vector<GlCall> describedFrame(const SimState& state, int width, int height) {
+  std::vector<GlCall> frame;
+  const auto add = [&](const char* name, const Values& args) { frame.push_back({name, args}); };
+  const auto addPart = [&](const std::function<void()>& draw) {
+    const std::vector<GlCall> part = recordCalls(draw);
+    frame.insert(frame.end(), part.begin(), part.end());
+  };
+  add("SDL_GetWindowSize", {});
+  add("glViewport", {0, 0, double(width), double(height)});
+  add("glMatrixMode", {GL_PROJECTION});
+  add("glLoadIdentity", {});
+  const float top = tanf(0.5235988f) * 0.1f;
+  const float right = (static_cast<float>(width) / static_cast<float>(height)) * top;
+  add("glFrustum", {-right, right, -top, top, 0.1f, 100.0});
+  add("glMatrixMode", {GL_MODELVIEW});
+  add("glLoadIdentity", {});
+  add("glClearColor", {0, 0, 0, 1});
+  add("glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT});
+  add("glTranslatef", {0.0f, -0.15f, -8.9f});
+  add("glRotatef", {13, 1, 0, 0});
+  add("glRotatef", {state.viewYaw, 0, 1, 0});
+  add("glLightfv", {GL_LIGHT0, GL_POSITION, 3.5, 5, 6, 1});
+  addPart([] { drawRoom(-4.2f, 4.2f, -2.7f, 2.7f, -3.4f, 3.4f, 0.58f); });
+  addPart([&] { drawWindowCounters(-4.2f, 4.2f, -3.4f, 3.4f, 0.58f, state.windowExits); });
+  add("glPushMatrix", {});
+  add("glRotatef", {state.cubeAngles.x, 1, 0, 0});
+  add("glRotatef", {state.cubeAngles.y, 0, 1, 0});
+  add("glRotatef", {state.cubeAngles.z, 0, 0, 1});
+  add("glScalef", {1.05f, 1.05f, 1.05f});
+  addPart([] { drawCubeFaces(); });
+  addPart([] { drawCubeEdges(1.01f); });
+  add("glPopMatrix", {});
+  for (const Ball& ball : state.balls) addPart([&] { drawBall(ball); });
+  addPart([&] {
+    drawHud(width, height, static_cast<int32_t>(state.balls.size()), state.lostCount,
+            state.gameOver, state.winner);
+  });
+  add("SDL_GL_SwapWindow", {});
+  return frame;
+}
+
+SimState gameOverState() {
+  SimState state;
+  state.balls.clear();
+  state.windowExits = {1, 0, 3, 1};
+  state.lostCount = 5;
+  state.spawnCount = 1;
+  state.gameOver = true;
+  state.winner = 2;
+  state.viewYaw = 211.5f;
+  state.cubeAngles = {100.0f, 5.0f, 359.0f};
+  return state;
+}
+
+SimState midGameState() {
+  SimState state;
+  state.viewYaw = 90.0f;
+  state.cubeAngles = {30.0f, 45.0f, 60.0f};
+  state.balls[0].glow = 0.1f;
+  state.balls[2].glow = 0.05f;
+  state.windowExits = {0, 12, 0, 7};
+  state.lostCount = 19;
+  state.paused = true;
+  return state;
+}
+
+TEST(Frame, CallsAreTheStepsAndPartsInOrder) {
+  struct Case {
+    const char* label;
+    SimState state;
+    ReportedSize reported;
+    int width;  // after the size query and the clamp
+    int height;
+  };
+  const Case cases[] = {
+      {"starting state", SimState{}, {true, 900, 700}, 900, 700},
+      {"game over, no balls", gameOverState(), {true, 1280, 720}, 1280, 720},
+      {"glowing balls, turned camera and cube", midGameState(), {true, 1024, 768}, 1024, 768},
+      {"reported height 0", midGameState(), {true, 640, 0}, 640, 1},
+      {"size query writes nothing", SimState{}, {false, 1234, 567}, 900, 700},
+  };
+  for (const Case& c : cases) {
+    const std::vector<GlCall> expected = describedFrame(c.state, c.width, c.height);
+    expectSameCalls(recordFrame(c.state, c.reported), expected, c.label);
+    // Nothing is kept between frames: a second frame of the same state is the same.
+    expectSameCalls(recordFrame(c.state, c.reported), expected,
+                    std::string(c.label) + ", second frame");
+  }
+}
+
+TEST(Frame, ProjectionKeepsSixtyDegreesVerticallyForEveryWindowShape) {
+  struct Case {
+    ReportedSize reported;
+    int width;  // expected viewport and HUD size
+    int height;
+  };
+  const Case cases[] = {
+      {{true, 900, 700}, 900, 700}, {{true, 1920, 1080}, 1920, 1080}, {{true, 300, 900}, 300, 900},
+      {{true, 800, 0}, 800, 1},     {{true, 640, -7}, 640, 1},        {{false, 1, 1}, 900, 700},
+  };
+  const double kTop =
+      std::tan(std::numbers::pi / 6.0) * 0.1;  // tan(30 degrees) times the near plane
+  for (const Case& c : cases) {
+    const std::string label = "reported " + std::to_string(c.reported.width) + " x " +
+                              std::to_string(c.reported.height) +
+                              (c.reported.writes ? "" : " (not written)");
+    recordFrame(SimState{}, c.reported);
+    const std::vector<GlCall> viewports = glCallsNamed("glViewport");
+    const std::vector<GlCall> frustums = glCallsNamed("glFrustum");
+    const std::vector<GlCall> orthos = glCallsNamed("glOrtho");
+    ASSERT_EQ(viewports.size(), 1u) << label;
+    ASSERT_EQ(frustums.size(), 1u) << label;
+    ASSERT_EQ(orthos.size(), 1u) << label;
+    expectCall(viewports[0], "glViewport", {0, 0, double(c.width), double(c.height)}, label);
+    const Values& f = frustums[0].args;
+    const double right = kTop * c.width / c.height;
+    EXPECT_NEAR(f[3], kTop, 1e-8) << label << ": top";
+    EXPECT_NEAR(f[1], right, right * 1e-6) << label << ": right";
+    EXPECT_EQ(f[0], -f[1]) << label;
+    EXPECT_EQ(f[2], -f[3]) << label;
+    EXPECT_EQ(f[4], 0.10000000149011612) << label << ": near is the float 0.1 widened";
+    EXPECT_EQ(f[5], 100.0) << label << ": far";
+    EXPECT_NEAR(2.0 * std::atan(f[3] / f[4]) * 180.0 / std::numbers::pi, 60.0, 1e-5) << label;
+    // The HUD gets the same size: its 2D projection spans the viewport.
+    EXPECT_EQ(orthos[0].args[1], c.width) << label << ": HUD width";
+    EXPECT_EQ(orthos[0].args[2], c.height) << label << ": HUD height";
+  }
+  // The values quoted for the default window.
+  recordFrame(SimState{}, {true, 900, 700});
+  const Values f = glCallsNamed("glFrustum").at(0).args;
+  EXPECT_NEAR(f[3], 0.0577350, 5e-8);
+  EXPECT_NEAR(f[1], 0.0742307, 5e-8);
+}
+
+TEST(Frame, EveryPushHasItsPop) {
+  SimState state = midGameState();
+  while (state.balls.size() < static_cast<size_t>(kMaxBalls)) {
+    Ball ball = state.balls[state.balls.size() % 4];
+    ball.glow = (state.balls.size() % 3) * 0.04f;
+    state.balls.push_back(ball);
+  }
+  const std::vector<GlCall> calls = recordFrame(state, {true, 900, 700});
+  TrackedGlState tracked;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    applyCall(tracked, calls[i]);
+    ASSERT_GE(tracked.matrixDepth, 0) << "pop without push at call " << i;
+    ASSERT_LE(tracked.matrixDepth, 1) << "nested push at call " << i;
+  }
+  EXPECT_EQ(tracked.matrixDepth, 0);
+  EXPECT_EQ(glCallsNamed("glPushMatrix").size(), 1u + kMaxBalls) << "the cube and each ball";
+  EXPECT_EQ(glCallsNamed("glPopMatrix").size(), 1u + kMaxBalls);
+}
+
+TEST(Frame, BlendingAndDepthWritesOnlyAroundHalos) {
+  // No ball glows: blending and the depth mask are never touched.
+  for (const GlCall& call : recordFrame(SimState{}, {true, 900, 700})) {
+    EXPECT_FALSE(call.name == "glBlendFunc" || call.name == "glDepthMask" ||
+                 (call.name == "glEnable" && call.args[0] == GL_BLEND))
+        << describeCall(call);
+  }
+  // Two balls glow: every batch drawn while blending is on is a halo strip in the halo's
+  // colour, drawn without depth writes; the frame ends with the start-up state.
+  const std::vector<GlCall> calls = recordFrame(midGameState(), {true, 900, 700});
+  TrackedGlState tracked;
+  Values colour;
+  size_t blendedStrips = 0;
+  for (const GlCall& call : calls) {
+    applyCall(tracked, call);
+    if (call.name == "glColor3f" || call.name == "glColor4f")
+      colour = call.args;
+    if (call.name == "glBegin" && tracked.blend) {
+      ++blendedStrips;
+      EXPECT_EQ(call.args[0], GL_QUAD_STRIP);
+      EXPECT_FALSE(tracked.depthMask || tracked.lighting);
+      ASSERT_EQ(colour.size(), 4u) << "blended batch without an alpha colour";
+      EXPECT_EQ(Values(colour.begin(), colour.begin() + 3), (Values{0.1f, 0.55f, 1.0f}));
+    }
+  }
+  EXPECT_EQ(blendedStrips, 2u * 10u);
+  EXPECT_EQ(glCallsNamed("glEnable").size(), glCallsNamed("glDisable").size());
+  EXPECT_TRUE(tracked.lighting && !tracked.blend && tracked.depthMask && tracked.depthTest);
+}
+
+}  // namespace
