@@ -35,8 +35,7 @@ void renderFrame(SDL_Window* window, const SimState& state) {
   int width = kDefaultWidth;
   int height = kDefaultHeight;
   SDL_GetWindowSize(window, &width, &height);
-  if (height <= 0)
-    height = kMinHeight;
+  if (height <= 0) height = kMinHeight;
   drawScene(width, height, state);
   SDL_GL_SwapWindow(window);
 }

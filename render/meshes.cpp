@@ -85,11 +85,9 @@ void drawLatLongSphere(int32_t bands, int32_t segments, float radius, bool sendN
         const float sinLon = sinf(lon);
         const float lower[3] = {cosLat0 * cosLon, sinLat0, cosLat0 * sinLon};
         const float upper[3] = {cosLat1 * cosLon, sinLat1, cosLat1 * sinLon};
-        if (sendNormals)
-          glNormal3f(lower[0], lower[1], lower[2]);
+        if (sendNormals) glNormal3f(lower[0], lower[1], lower[2]);
         glVertex3f(lower[0] * radius, lower[1] * radius, lower[2] * radius);
-        if (sendNormals)
-          glNormal3f(upper[0], upper[1], upper[2]);
+        if (sendNormals) glNormal3f(upper[0], upper[1], upper[2]);
         glVertex3f(upper[0] * radius, upper[1] * radius, upper[2] * radius);
       }
     glEnd();
@@ -143,8 +141,7 @@ void drawCubeEdges(float half) {
 void drawBall(const Ball& ball) {
   glPushMatrix();
     glTranslatef(ball.position.x, ball.position.y, ball.position.z);
-    if (ball.glow > 0.0f)
-      drawHalo(ball.radius, ball.glow);
+    if (ball.glow > 0.0f) drawHalo(ball.radius, ball.glow);
     glColor3f(ball.color.x, ball.color.y, ball.color.z);
     drawLatLongSphere(kSphereBands, kSphereSegments, ball.radius, true);
   glPopMatrix();

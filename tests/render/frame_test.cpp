@@ -203,8 +203,7 @@ TEST(Frame, BlendingAndDepthWritesOnlyAroundHalos) {
   size_t blendedStrips = 0;
   for (const GlCall& call : calls) {
     applyCall(tracked, call);
-    if (call.name == "glColor3f" || call.name == "glColor4f")
-      colour = call.args;
+    if (call.name == "glColor3f" || call.name == "glColor4f") colour = call.args;
     if (call.name == "glBegin" && tracked.blend) {
       ++blendedStrips;
       EXPECT_EQ(call.args[0], GL_QUAD_STRIP);

@@ -45,12 +45,9 @@ void expectSameCalls(const std::vector<GlCall>& actual, const std::vector<GlCall
 void applyCall(TrackedGlState& state, const GlCall& call) {
   if (call.name == "glEnable" || call.name == "glDisable") {
     const bool on = call.name == "glEnable";
-    if (call.args[0] == GL_LIGHTING)
-      state.lighting = on;
-    if (call.args[0] == GL_BLEND)
-      state.blend = on;
-    if (call.args[0] == GL_DEPTH_TEST)
-      state.depthTest = on;
+    if (call.args[0] == GL_LIGHTING) state.lighting = on;
+    if (call.args[0] == GL_BLEND) state.blend = on;
+    if (call.args[0] == GL_DEPTH_TEST) state.depthTest = on;
   } else if (call.name == "glDepthMask") {
     state.depthMask = call.args[0] != 0.0;
   } else if (call.name == "glPushMatrix") {

@@ -234,8 +234,7 @@ TEST(Ball, ShellsHaveTheirRadiiAndSphereNormalsAreUnit) {
     for (size_t v = 0; v < batches[b].vertices.size(); ++v) {
       const Values& vertex = batches[b].vertices[v];
       ASSERT_NEAR(distance(vertex, origin), radius, 1e-6) << "strip " << b << " vertex " << v;
-      if (halo)
-        continue;
+      if (halo) continue;
       // The vertex is its own unit normal times the radius: normals point straight out.
       const Values& normal = batches[b].normals[v];
       ASSERT_NEAR(distance(normal, origin), 1.0, 1e-6) << "strip " << b << " normal " << v;

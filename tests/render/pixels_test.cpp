@@ -1,0 +1,464 @@
+// Real pixels of the scene on the offscreen Mesa context: the cleared background, the lit cube
+// face, the window frames, the balls and their halos, each where the camera puts it. Where
+// things land is worked out here in double precision from the camera's own description.
+#include <SDL3/SDL.h>
+#include <SDL3/SDL_opengl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <optional>
+#include <string>
+
+#include "render/frame.h"
+#include "sim/state.h"
+#include "tests/support/offscreen.h"
+
+namespace {
+
+using Vec = std::array<double, 3>;
+
+Vec add(const Vec& a, const Vec& b) {
+  return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+Vec sub(const Vec& a, const Vec& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+Vec scale(const Vec& a, double s) {
+  return {a[0] * s, a[1] * s, a[2] * s};
+}
+double dot(const Vec& a, const Vec& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+double length(const Vec& a) {
+  return std::sqrt(dot(a, a));
+}
+Vec normalized(const Vec& a) {
+  return scale(a, 1.0 / length(a));
+}
+Vec cross(const Vec& a, const Vec& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double radians(double degrees) {
+  return degrees * std::numbers::pi / 180.0;
+}
+
+// Right-handed rotations about the axes, as glRotatef turns.
+Vec rotateX(const Vec& p, double degrees) {
+  const double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
+  return {p[0], c * p[1] - s * p[2], s * p[1] + c * p[2]};
+}
+Vec rotateY(const Vec& p, double degrees) {
+  const double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
+  return {c * p[0] + s * p[2], p[1], -s * p[0] + c * p[2]};
+}
+Vec rotateZ(const Vec& p, double degrees) {
+  const double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
+  return {c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
+}
+
+// The camera: world to eye is the yaw about y, the 13 degree pitch about x, then the
+// room centre set 8.9 ahead and 0.15 below the line of sight; 60 degrees vertical view.
+constexpr Vec kCameraOffset = {0.0, -0.15, -8.9};
+constexpr double kPitch = 13.0;
+constexpr double kHalfFovY = 30.0;  // degrees
+
+struct Camera {
+  double yaw = 0.0;  // degrees
+  int width = 900;
+  int height = 700;
+};
+
+Vec worldToEye(const Camera& camera, const Vec& world) {
+  return add(rotateX(rotateY(world, camera.yaw), kPitch), kCameraOffset);
+}
+Vec eyeToWorldDirection(const Camera& camera, const Vec& direction) {
+  return rotateY(rotateX(direction, -kPitch), -camera.yaw);
+}
+Vec eyePosition(const Camera& camera) {
+  return eyeToWorldDirection(camera, scale(kCameraOffset, -1.0));
+}
+Vec eyeToWorld(const Camera& camera, const Vec& eye) {
+  return add(eyePosition(camera), eyeToWorldDirection(camera, eye));
+}
+
+// Half the view's extent at unit distance, vertically and horizontally.
+double tanHalfY() {
+  return std::tan(radians(kHalfFovY));
+}
+double tanHalfX(const Camera& camera) {
+  return tanHalfY() * static_cast<double>(camera.width) / camera.height;
+}
+
+struct Pixel {
+  int x;  // column from the left
+  int y;  // row from the top
+};
+
+// The pixel a world point lands in.
+Pixel project(const Camera& camera, const Vec& world) {
+  const Vec eye = worldToEye(camera, world);
+  const double ndcX = eye[0] / (-eye[2] * tanHalfX(camera));
+  const double ndcY = eye[1] / (-eye[2] * tanHalfY());
+  return {static_cast<int>(std::floor((ndcX + 1.0) * 0.5 * camera.width)),
+          static_cast<int>(std::floor((1.0 - ndcY) * 0.5 * camera.height))};
+}
+
+struct Ray {
+  Vec origin;
+  Vec direction;  // unit
+};
+
+// The world ray from the eye through the centre of a pixel.
+Ray pixelRay(const Camera& camera, Pixel pixel) {
+  const double ndcX = 2.0 * (pixel.x + 0.5) / camera.width - 1.0;
+  const double ndcY = 1.0 - 2.0 * (pixel.y + 0.5) / camera.height;
+  const Vec eyeDirection = {ndcX * tanHalfX(camera), ndcY * tanHalfY(), -1.0};
+  return {eyePosition(camera), normalized(eyeToWorldDirection(camera, eyeDirection))};
+}
+
+// ---- The cube -----------------------------------------------------------------------------
+
+constexpr double kCubeHalf = 1.05;
+
+// The cube's corners and normals go from its own axes to the world by the x, then y, then z
+// rotation of its angles (applied to a point as Rx(Ry(Rz p))).
+Vec cubeToWorld(const Vec& angles, const Vec& p) {
+  return rotateX(rotateY(rotateZ(p, angles[2]), angles[1]), angles[0]);
+}
+Vec worldToCube(const Vec& angles, const Vec& p) {
+  return rotateZ(rotateY(rotateX(p, -angles[0]), -angles[1]), -angles[2]);
+}
+
+struct CubeHit {
+  double distance;  // along the ray
+  Vec normal;       // outward normal of the face entered, in the cube's own axes
+};
+
+// Where a ray enters the cube, by the slab method in the cube's own axes.
+std::optional<CubeHit> hitCube(const Vec& angles, const Ray& ray) {
+  const Vec origin = worldToCube(angles, ray.origin);
+  const Vec direction = worldToCube(angles, ray.direction);
+  double enter = -1e30, leave = 1e30;
+  Vec normal{};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (std::fabs(direction[axis]) < 1e-12) {
+      if (std::fabs(origin[axis]) > kCubeHalf) return std::nullopt;
+      continue;
+    }
+    double near = (-kCubeHalf - origin[axis]) / direction[axis];
+    double far = (kCubeHalf - origin[axis]) / direction[axis];
+    double sign = -1.0;  // entering through the face at -half
+    if (near > far) {
+      std::swap(near, far);
+      sign = 1.0;
+    }
+    if (near > enter) {
+      enter = near;
+      normal = {0.0, 0.0, 0.0};
+      normal[axis] = sign;
+    }
+    leave = std::min(leave, far);
+  }
+  if (enter > leave || enter < 0.0) return std::nullopt;
+  return CubeHit{enter, normal};
+}
+
+// The face colours by outward normal in the cube's own axes.
+Vec faceColour(const Vec& normal) {
+  if (normal[2] > 0.5) return {1.0, 0.05, 0.05};
+  if (normal[2] < -0.5) return {0.0, 0.9, 0.15};
+  if (normal[0] < -0.5) return {0.05, 0.25, 1.0};
+  if (normal[0] > 0.5) return {1.0, 1.0, 0.05};
+  if (normal[1] > 0.5) return {0.0, 0.9, 1.0};
+  return {1.0, 0.0, 1.0};
+}
+
+// ---- Lighting -----------------------------------------------------------------------------
+
+constexpr Vec kLightWorld = {3.5, 5.0, 6.0};
+constexpr Vec kLightAmbient = {0.18, 0.18, 0.2};
+constexpr double kLightDiffuse = 0.95;
+constexpr double kGlobalAmbient = 0.2;  // GL's default light-model ambient
+
+// The colour the fixed-function pipeline gives a vertex of `material` colour (ambient and
+// diffuse through colour material, no specular), clamped to 0..1 as GL does per vertex.
+Vec litColour(const Vec& material, const Vec& normal, const Vec& position) {
+  const double diffuse = kLightDiffuse * std::max(0.0, dot(normalized(normal),
+                                                           normalized(sub(kLightWorld, position))));
+  Vec colour;
+  for (int c = 0; c < 3; ++c) {
+    colour[c] = std::clamp(material[c] * (kGlobalAmbient + kLightAmbient[c] + diffuse), 0.0, 1.0);
+  }
+  return colour;
+}
+
+// ---- Pixels -------------------------------------------------------------------------------
+
+using Rgb = std::array<int, 3>;
+
+Rgb pixelAt(const Image& image, Pixel p) {
+  const uint8_t* rgb = image.at(p.x, p.y);
+  return {rgb[0], rgb[1], rgb[2]};
+}
+
+std::string describe(const Rgb& c) {
+  return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) +
+         ")";
+}
+std::string describe(Pixel p) {
+  return "pixel (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+// Checks that every channel of `actual` lies within [low - tolerance, high + tolerance].
+void expectChannelsWithin(const Rgb& actual, const Rgb& low, const Rgb& high, int tolerance,
+                          const std::string& label) {
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_TRUE(actual[c] >= low[c] - tolerance && actual[c] <= high[c] + tolerance)
+        << label << ": got " << describe(actual) << ", expected between " << describe(low)
+        << " and " << describe(high) << " (tolerance " << tolerance << ")";
+  }
+}
+
+Rgb toRgb(const Vec& colour) {
+  return {static_cast<int>(std::lround(colour[0] * 255.0)),
+          static_cast<int>(std::lround(colour[1] * 255.0)),
+          static_cast<int>(std::lround(colour[2] * 255.0))};
+}
+
+const Rgb kFrameGreen = toRgb({0.1, 1.0, 0.25});
+
+// ---- States -------------------------------------------------------------------------------
+
+constexpr double kBallRadius = 0.17;
+constexpr double kHaloRadius = 0.195;
+
+// Two balls close to the eye, so that the halo's 0.025 rim spans several pixels: a glowing
+// green one up left of the cube and a red one without glow up right of it, both against
+// empty background.
+SimState ballsState(const Camera& camera) {
+  SimState state;
+  state.balls.clear();
+  const Vec glowing = eyeToWorld(camera, {-0.75, 0.45, -3.0});
+  const Vec plain = eyeToWorld(camera, {0.75, 0.45, -3.0});
+  Ball ball;
+  ball.radius = static_cast<float>(kBallRadius);
+  ball.position = {float(glowing[0]), float(glowing[1]), float(glowing[2])};
+  ball.color = {0.2f, 1.0f, 0.2f};
+  ball.glow = 0.1f;
+  state.balls.push_back(ball);
+  ball.position = {float(plain[0]), float(plain[1]), float(plain[2])};
+  ball.color = {1.0f, 0.2f, 0.2f};
+  ball.glow = 0.0f;
+  state.balls.push_back(ball);
+  return state;
+}
+
+SimState withoutBalls(SimState state) {
+  state.balls.clear();
+  return state;
+}
+
+Vec ballCentre(const Ball& ball) {
+  return {ball.position.x, ball.position.y, ball.position.z};
+}
+Vec ballColour(const Ball& ball) {
+  return {ball.color.x, ball.color.y, ball.color.z};
+}
+
+// ---- Fixture ------------------------------------------------------------------------------
+
+// One offscreen window and context for all the tests of this file.
+class ScenePixels : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { opened = openOffscreenGl(gl, openError); }
+  static void TearDownTestSuite() { closeOffscreenGl(gl); }
+
+  void SetUp() override {
+    ASSERT_TRUE(opened) << "no offscreen GL: " << openError;
+    SDL_GetWindowSize(gl.window, &camera.width, &camera.height);
+    ASSERT_GT(camera.height, 0);
+  }
+
+  // Draws one picture of `state` and reads it back before any swap, after filling the
+  // buffers with magenta so that a missing clear would show. Saves it as `name`.png.
+  Image draw(const SimState& state, const std::string& name) {
+    camera.yaw = state.viewYaw;
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawScene(camera.width, camera.height, state);
+    glFinish();
+    const Image image = readBackBuffer(camera.width, camera.height);
+    const char* dir = std::getenv("VELMORA_TEST_OUTPUT");
+    const std::string path = std::string(dir ? dir : ".") + "/" + name + ".png";
+    EXPECT_TRUE(writePng(path, image)) << path;
+    return image;
+  }
+
+  static OffscreenGl gl;
+  static bool opened;
+  static std::string openError;
+  Camera camera;
+};
+
+OffscreenGl ScenePixels::gl;
+bool ScenePixels::opened = false;
+std::string ScenePixels::openError;
+
+TEST_F(ScenePixels, BackgroundIsClearedToBlack) {
+  // A floor grid cell's middle and a point of the (undrawn) ceiling: nothing is drawn there.
+  const Vec empty[] = {{0.525, -2.7, 2.975}, {0.0, 2.7, 0.0}};
+  for (const SimState& state : {SimState{}, ballsState(Camera{})}) {
+    const Image image = draw(state, state.balls.size() == 4 ? "render_start" : "render_balls");
+    for (const Vec& point : empty) {
+      const Pixel p = project(camera, point);
+      EXPECT_EQ(pixelAt(image, p), (Rgb{0, 0, 0})) << describe(p);
+    }
+  }
+}
+
+TEST_F(ScenePixels, FaceTowardsTheCameraShowsItsLitColourAtTheCentre) {
+  struct Case {
+    const char* name;
+    float yaw;
+    Vec angles;
+    Vec expectedNormal;  // the face that turns to the eye, in the cube's own axes
+  };
+  const Case cases[] = {
+      {"render_cube_start", 0.0f, {0, 0, 0}, {0, 0, 1}},
+      {"render_cube_yaw90", 90.0f, {0, 0, 0}, {-1, 0, 0}},
+      {"render_cube_turned", 0.0f, {0, 90, 0}, {-1, 0, 0}},
+      {"render_cube_tipped", 0.0f, {90, 0, 0}, {0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    // The starting balls stay clear of the centre; the centre ray passes the near wall's
+    // counter "0" through the dark middle of its lower rows.
+    SimState state;
+    state.viewYaw = c.yaw;
+    state.cubeAngles = {float(c.angles[0]), float(c.angles[1]), float(c.angles[2])};
+    const Image image = draw(state, c.name);
+    const Pixel centre = {camera.width / 2, camera.height / 2};
+    const std::optional<CubeHit> hit = hitCube(c.angles, pixelRay(camera, centre));
+    ASSERT_TRUE(hit.has_value()) << c.name << ": the centre ray misses the cube";
+    ASSERT_EQ(hit->normal, c.expectedNormal) << c.name;
+    // Lighting is worked out per corner and blended across the face, so the centre lies
+    // between the lit colours of the face's four corners.
+    const Vec material = faceColour(hit->normal);
+    const Vec worldNormal = cubeToWorld(c.angles, hit->normal);
+    Rgb low = {255, 255, 255}, high = {0, 0, 0};
+    const int axis = hit->normal[0] != 0 ? 0 : hit->normal[1] != 0 ? 1 : 2;
+    for (int corner = 0; corner < 4; ++corner) {
+      Vec local = {0, 0, 0};
+      local[axis] = hit->normal[axis];
+      local[(axis + 1) % 3] = corner & 1 ? 1.0 : -1.0;
+      local[(axis + 2) % 3] = corner & 2 ? 1.0 : -1.0;
+      const Rgb lit =
+          toRgb(litColour(material, worldNormal, cubeToWorld(c.angles, scale(local, kCubeHalf))));
+      for (int ch = 0; ch < 3; ++ch) {
+        low[ch] = std::min(low[ch], lit[ch]);
+        high[ch] = std::max(high[ch], lit[ch]);
+      }
+    }
+    expectChannelsWithin(pixelAt(image, centre), low, high, 3, c.name);
+  }
+}
+
+TEST_F(ScenePixels, WindowFramesAppearWhereTheProjectionPutsThem) {
+  const Image image = draw(SimState{}, "render_frames");
+  const double h = 0.58;
+  // The middles of each frame's four sides, in WindowId order.
+  const std::array<std::array<Vec, 4>, 4> sides = {{
+      {{{-4.2, -h, 0}, {-4.2, h, 0}, {-4.2, 0, -h}, {-4.2, 0, h}}},
+      {{{4.2, -h, 0}, {4.2, h, 0}, {4.2, 0, -h}, {4.2, 0, h}}},
+      {{{0, -h, -3.4}, {0, h, -3.4}, {-h, 0, -3.4}, {h, 0, -3.4}}},
+      {{{0, -h, 3.4}, {0, h, 3.4}, {-h, 0, 3.4}, {h, 0, 3.4}}},
+  }};
+  const Vec noTurn = {0, 0, 0};
+  int shown = 0, hidden = 0;
+  for (size_t id = 0; id < sides.size(); ++id) {
+    for (const Vec& point : sides[id]) {
+      const Pixel p = project(camera, point);
+      const std::string label = "frame " + std::to_string(id) + ", " + describe(p);
+      ASSERT_TRUE(p.x >= 0 && p.x < camera.width && p.y >= 0 && p.y < camera.height) << label;
+      // Hidden where the cube stands between the eye and the line (the depth test stays on).
+      const Ray ray = pixelRay(camera, p);
+      const std::optional<CubeHit> hit = hitCube(noTurn, ray);
+      const bool behindCube = hit && hit->distance < length(sub(point, ray.origin));
+      if (behindCube) {
+        ++hidden;
+        EXPECT_NE(pixelAt(image, p), kFrameGreen) << label << " should be hidden by the cube";
+      } else {
+        ++shown;
+        expectChannelsWithin(pixelAt(image, p), kFrameGreen, kFrameGreen, 2, label);
+      }
+    }
+    // The window itself is open: its middle is not frame-coloured.
+    const Vec middle = scale(add(sides[id][0], sides[id][1]), 0.5);
+    EXPECT_NE(pixelAt(image, project(camera, middle)), kFrameGreen) << "frame " << id;
+  }
+  // From the start the near and side frames show and the far one is partly behind the cube.
+  EXPECT_GE(shown, 12);
+  EXPECT_GE(hidden, 1);
+}
+
+TEST_F(ScenePixels, BallsShowTheirLitColourAtTheirProjectedCentres) {
+  const SimState state = ballsState(Camera{});
+  const Image image = draw(state, "render_balls");
+  for (const Ball& ball : state.balls) {
+    const Vec centre = ballCentre(ball);
+    const Pixel p = project(camera, centre);
+    // The sphere point seen there faces the eye; the coarse mesh is lit per vertex.
+    const Vec toEye = normalized(sub(eyePosition(camera), centre));
+    const Vec front = add(centre, scale(toEye, kBallRadius));
+    const Rgb expected = toRgb(litColour(ballColour(ball), toEye, front));
+    expectChannelsWithin(pixelAt(image, p), expected, expected, 8,
+                         "ball with glow " + std::to_string(ball.glow) + " at " + describe(p));
+  }
+}
+
+TEST_F(ScenePixels, HaloBrightensTheRimOfAGlowingBallOnly) {
+  const SimState state = ballsState(Camera{});
+  const Image withBalls = draw(state, "render_balls");
+  const Image without = draw(withoutBalls(state), "render_no_balls");
+  // Rays passing between the sphere (its mesh reaches at most 0.17 from the centre) and the
+  // halo (whose mesh stays beyond 0.1895) cross the additive halo twice, front and back.
+  const double rimInner = 0.1725, rimOuter = 0.1875;
+  for (const Ball& ball : state.balls) {
+    const bool glowing = ball.glow > 0.0f;
+    const float alpha = (ball.glow / 0.1f) * 0.28f + 0.12f;
+    const Rgb brightening = toRgb(scale({0.1, 0.55, 1.0}, 2.0 * alpha));
+    const Vec centre = ballCentre(ball);
+    const Pixel middle = project(camera, centre);
+    const int reach = 60;  // pixels around the centre; the halo is about 40 across
+    int rimPixels = 0;
+    for (int y = middle.y - reach; y <= middle.y + reach; ++y) {
+      for (int x = middle.x - reach; x <= middle.x + reach; ++x) {
+        const Ray ray = pixelRay(camera, {x, y});
+        const Vec toCentre = sub(centre, ray.origin);
+        const double missBy = length(cross(toCentre, ray.direction));
+        const Rgb before = pixelAt(without, {x, y});
+        const Rgb after = pixelAt(withBalls, {x, y});
+        const std::string label =
+            std::string(glowing ? "glowing" : "plain") + " ball, " + describe(Pixel{x, y});
+        if (missBy >= rimInner && missBy <= rimOuter) {
+          ++rimPixels;
+          ASSERT_TRUE(before[0] + brightening[0] <= 255 && before[1] + brightening[1] <= 255 &&
+                      before[2] + brightening[2] <= 255)
+              << label << ": background too bright to see the halo";
+          const Rgb expected = glowing ? Rgb{before[0] + brightening[0], before[1] + brightening[1],
+                                             before[2] + brightening[2]}
+                                       : before;
+          expectChannelsWithin(after, expected, expected, 3, label + " (rim)");
+        } else if (missBy > kHaloRadius + 0.005) {
+          EXPECT_EQ(after, before) << label << " (beyond the halo)";
+        }
+      }
+    }
+    EXPECT_GT(rimPixels, 100) << "the rim is too thin to test";
+  }
+}
+
+}  // namespace
