@@ -22,7 +22,7 @@ struct Context {
 };
 
 bool openContext(Context& gl) {
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
   if (!initVideo()) return false;
   gl.window = createMainWindow();
   if (!gl.window) return false;

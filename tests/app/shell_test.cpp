@@ -59,10 +59,10 @@ TEST_F(ShellTest, StartUpLeavesTheFixedGlState) {
     EXPECT_FLOAT_EQ(diffuse[i], expectedDiffuse[i]) << "diffuse " << i;
   }
 
-  int doubleBuffer = 0, depthBits = 0;
-  SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+  // The offscreen driver draws into a single-buffered pbuffer, so double buffering is
+  // checked on a real X window by the pacing test instead.
+  int depthBits = 0;
   SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
-  EXPECT_EQ(doubleBuffer, 1);
   EXPECT_GE(depthBits, 24);
 }
 
@@ -248,14 +248,14 @@ class StartUpFailureTest : public ::testing::Test {
 };
 
 TEST_F(StartUpFailureTest, InitFailureLogsOneLine) {
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "no-such-driver");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
   EXPECT_FALSE(initVideo());
   expectOneLine("SDL_Init failed: ");
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
 TEST_F(StartUpFailureTest, WindowFailureLogsAndQuits) {
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "dummy");  // no OpenGL there
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);  // no OpenGL there
   ASSERT_TRUE(initVideo());
   EXPECT_EQ(createMainWindow(), nullptr);
   expectOneLine("SDL_CreateWindow failed: ");
@@ -264,7 +264,7 @@ TEST_F(StartUpFailureTest, WindowFailureLogsAndQuits) {
 
 // No driver refuses a default context, so ask for one that cannot exist.
 TEST_F(StartUpFailureTest, ContextFailureDestroysTheWindowAndQuits) {
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
   ASSERT_TRUE(initVideo());
   SDL_Window* window = createMainWindow();
   ASSERT_NE(window, nullptr);

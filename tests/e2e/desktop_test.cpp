@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -239,8 +241,32 @@ TEST(StartUpFailure, RealBinaryLogsOneLineAndExitsWithOne) {
     EXPECT_EQ(*code, 1);
     const std::vector<std::string> lines = stderrLines(game);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find(c.linePrefix), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind(c.linePrefix, 0), 0u) << lines[0];
   }
+}
+
+// A driver that refuses the context: the window is destroyed before SDL shuts down.
+TEST(StartUpFailure, RealBinaryReleasesTheWindowWhenTheContextFails) {
+  const std::string callLog = outputPath("context-failure-calls.log");
+  std::remove(callLog.c_str());
+  Child game = startChild({VELMORA_BINARY},
+                          {"SDL_VIDEO_DRIVER=offscreen", "VELMORA_CALL_LOG=" + callLog,
+                           std::string("LD_PRELOAD=") + REFUSE_CONTEXT_LIBRARY},
+                          {}, outputPath("failure-context.log"));
+  const std::optional<int> code = waitForExit(game, 10.0);
+  stopChild(game);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+  const std::vector<std::string> lines = stderrLines(game);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "SDL_GL_CreateContext failed: the driver refused the context");
+
+  std::vector<std::string> calls;
+  std::ifstream in(callLog);
+  for (std::string line; std::getline(in, line);) calls.push_back(line);
+  const std::vector<std::string> expected = {"SDL_GL_CreateContext", "SDL_DestroyWindow",
+                                             "SDL_Quit"};
+  EXPECT_EQ(calls, expected);
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ TEST(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
   SDL_GLContext context = createMainContext(window);
   ASSERT_NE(context, nullptr);
   setFixedGlState();
+  int doubleBuffer = 0, depthBits = 0;
+  SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+  EXPECT_EQ(doubleBuffer, 1) << "the window's context is double-buffered";
+  EXPECT_GE(depthBits, 24);
 
   const struct {
     const char* name;
