@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/test_output.h"
 #include "tests/e2e/desktop.h"
 
 namespace {
@@ -21,10 +22,7 @@ const std::string kPausedSuffix = "  |  PAUSED";
 constexpr int32_t kScreenWidth = 900;  // the screen is the window's size: no window manager
 constexpr int32_t kScreenHeight = 700;
 
-std::string outputPath(const std::string& name) {
-  const char* dir = std::getenv("VELMORA_TEST_OUTPUT");
-  return std::string(dir ? dir : ".") + "/" + name;
-}
+std::string outputPath(const std::string& name) { return testOutputPath(name); }
 
 void sleepSeconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));

@@ -15,6 +15,7 @@
 
 #include "render/frame.h"
 #include "sim/state.h"
+#include "tests/support/test_output.h"
 #include "tests/support/offscreen.h"
 
 namespace {
@@ -292,8 +293,7 @@ class ScenePixels : public ::testing::Test {
     drawScene(camera.width, camera.height, state);
     glFinish();
     const Image image = readBackBuffer(camera.width, camera.height);
-    const char* dir = std::getenv("VELMORA_TEST_OUTPUT");
-    const std::string path = std::string(dir ? dir : ".") + "/" + name + ".png";
+    const std::string path = testOutputPath(name + ".png");
     EXPECT_TRUE(writePng(path, image)) << path;
     return image;
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sim/state.h"
+#include "tests/support/test_output.h"
 #include "tests/support/offscreen.h"
 #include "text/font.h"
 #include "text/hud.h"
@@ -42,10 +43,7 @@ class TextPixels : public ::testing::Test {
 
   // Saves the frame for a person to look at.
   void save(const Image& image, const std::string& name) {
-    const char* directory = std::getenv("VELMORA_TEST_OUTPUT");
-    if (directory == nullptr)
-      return;
-    EXPECT_TRUE(writePng(std::string(directory) + "/" + name, image)) << name;
+    EXPECT_TRUE(writePng(testOutputPath(name), image)) << name;
   }
 
   OffscreenGl gl;
