@@ -37,17 +37,24 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Arguments: the number of balls and whether they glow.
 void BM_FrameImmediate(benchmark::State& bench) {
   Context gl;
   if (!openContext(gl)) return bench.SkipWithError(SDL_GetError());
-  const SimState state = stateWithBalls(kMaxBalls, true);
+  const SimState state = stateWithBalls(static_cast<int32_t>(bench.range(0)), bench.range(1) != 0);
   for (auto _ : bench) {
     renderFrame(gl.window, state);
     glFinish();
   }
   shutDown(gl.window, gl.context);
 }
-BENCHMARK(BM_FrameImmediate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FrameImmediate)
+    ->Args({4, 0})
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->ArgNames({"balls", "glowing"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_FrameReplay(benchmark::State& bench) {
   Context gl;
