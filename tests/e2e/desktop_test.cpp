@@ -217,21 +217,34 @@ TEST_F(DesktopTest, ScreenshotShowsHudCubeAndWindowFrames) {
 }
 
 // The real binary's start-up failures, each one line through SDL's log and exit code 1.
+// The context failure comes from a preloaded stand-in for a driver that refuses every
+// context; it also records the release calls, which must destroy the window before SDL_Quit.
 struct FailureCase {
   const char* name;
   std::vector<std::string> set;
   std::vector<std::string> unset;
   const char* linePrefix;
+  bool refuseContext;
 };
 
-TEST(StartUpFailure, RealBinaryLogsOneLineAndExitsWithOne) {
+TEST(StartUpFailure, RealBinaryLogsOneLineReleasesAndExitsWithOne) {
   const FailureCase cases[] = {
-      {"no display", {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, "SDL_Init failed: "},
-      {"dummy driver", {"SDL_VIDEO_DRIVER=dummy"}, {}, "SDL_CreateWindow failed: "},
+      {"no display", {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, "SDL_Init failed: ",
+       false},
+      {"dummy driver", {"SDL_VIDEO_DRIVER=dummy"}, {}, "SDL_CreateWindow failed: ", false},
+      {"context refused", {"SDL_VIDEO_DRIVER=offscreen"}, {},
+       "SDL_GL_CreateContext failed: the driver refused the context", true},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Child game = startChild({VELMORA_BINARY}, c.set, c.unset,
+    const std::string callLog = outputPath(std::string("failure-") + c.name + "-calls.log");
+    std::remove(callLog.c_str());
+    std::vector<std::string> set = c.set;
+    if (c.refuseContext) {
+      set.push_back("VELMORA_CALL_LOG=" + callLog);
+      set.push_back(std::string("LD_PRELOAD=") + REFUSE_CONTEXT_LIBRARY);
+    }
+    Child game = startChild({VELMORA_BINARY}, set, c.unset,
                             outputPath(std::string("failure-") + c.name + ".log"));
     const std::optional<int> code = waitForExit(game, 10.0);
     stopChild(game);
@@ -240,31 +253,15 @@ TEST(StartUpFailure, RealBinaryLogsOneLineAndExitsWithOne) {
     const std::vector<std::string> lines = stderrLines(game);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(c.linePrefix, 0), 0u) << lines[0];
+    if (c.refuseContext) {
+      std::vector<std::string> calls;
+      std::ifstream in(callLog);
+      for (std::string line; std::getline(in, line);) calls.push_back(line);
+      const std::vector<std::string> expected = {"SDL_GL_CreateContext", "SDL_DestroyWindow",
+                                                 "SDL_Quit"};
+      EXPECT_EQ(calls, expected);
+    }
   }
-}
-
-// A driver that refuses the context: the window is destroyed before SDL shuts down.
-TEST(StartUpFailure, RealBinaryReleasesTheWindowWhenTheContextFails) {
-  const std::string callLog = outputPath("context-failure-calls.log");
-  std::remove(callLog.c_str());
-  Child game = startChild({VELMORA_BINARY},
-                          {"SDL_VIDEO_DRIVER=offscreen", "VELMORA_CALL_LOG=" + callLog,
-                           std::string("LD_PRELOAD=") + REFUSE_CONTEXT_LIBRARY},
-                          {}, outputPath("failure-context.log"));
-  const std::optional<int> code = waitForExit(game, 10.0);
-  stopChild(game);
-  ASSERT_TRUE(code.has_value());
-  EXPECT_EQ(*code, 1);
-  const std::vector<std::string> lines = stderrLines(game);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "SDL_GL_CreateContext failed: the driver refused the context");
-
-  std::vector<std::string> calls;
-  std::ifstream in(callLog);
-  for (std::string line; std::getline(in, line);) calls.push_back(line);
-  const std::vector<std::string> expected = {"SDL_GL_CreateContext", "SDL_DestroyWindow",
-                                             "SDL_Quit"};
-  EXPECT_EQ(calls, expected);
 }
 
 }  // namespace
