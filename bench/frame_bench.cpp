@@ -117,9 +117,10 @@ void compareImmediateWithReplay() {
     return v[v.size() / 2];
   };
   const double immediateMs = median(immediate) * 1000.0, replayMs = median(replay) * 1000.0;
-  std::printf("64 glowing balls, 900x700: immediate %.3f ms, display-list replay %.3f ms, "
-              "ratio %.3f (median of %zu frames each, interleaved)\n",
-              immediateMs, replayMs, immediateMs / replayMs, immediate.size());
+  std::printf(
+      "64 glowing balls, 900x700: immediate %.3f ms, display-list replay %.3f ms, "
+      "ratio %.3f (median of %zu frames each, interleaved)\n",
+      immediateMs, replayMs, immediateMs / replayMs, immediate.size());
   glDeleteLists(list, 1);
   shutDown(gl.window, gl.context);
 }

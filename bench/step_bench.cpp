@@ -20,9 +20,9 @@ void BM_Step(benchmark::State& bench) {
     stepSimulation(state, kStep);
     benchmark::DoNotOptimize(state.balls.data());
   }
-  bench.counters["ns_per_ball"] = benchmark::Counter(
-      static_cast<double>(bench.iterations()) * count,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench.counters["ns_per_ball"] =
+      benchmark::Counter(static_cast<double>(bench.iterations()) * count,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Step)->Arg(4)->Arg(32)->Arg(64);
 

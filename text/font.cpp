@@ -68,8 +68,7 @@ constexpr std::array<int32_t, kCodeCount> kGlyphIndex = buildGlyphIndex();
 const GlyphRows& glyphOf(char ch) {
   // NOTE: the code is taken as signed 8 bits, so bytes 128..255 are negative and blank.
   const int32_t code = static_cast<int8_t>(ch);
-  if (code < kFirstCode || code > kLastCode)
-    return kBlankGlyph;
+  if (code < kFirstCode || code > kLastCode) return kBlankGlyph;
   const int32_t glyph = kGlyphIndex[code - kFirstCode];
   return glyph == kNoGlyph ? kBlankGlyph : kGlyphs[glyph].rows;
 }
@@ -96,19 +95,18 @@ void drawText2D(float x, float y, std::string_view text, float cell, float r, fl
       const char* pattern = glyphRow(ch, row);
       const float top = y + static_cast<float>(row) * cell;
       for (int32_t column = 0; column < kGlyphColumns; ++column) {
-        if (pattern[column] != kLitCell)
-          continue;
+        if (pattern[column] != kLitCell) continue;
         const float left = penX + static_cast<float>(column) * cell;
         // One batch per lit cell, each with its colour set right before it.
         glColor3f(r, g, b);
+        // clang-format off
         glBegin(GL_QUADS);
-        {
           glVertex2f(left, top);
           glVertex2f(left + cell, top);
           glVertex2f(left + cell, top + cell);
           glVertex2f(left, top + cell);
-        }
         glEnd();
+        // clang-format on
       }
     }
     // Blank glyphs still take their place.

@@ -21,21 +21,20 @@ constexpr float kTextColor[3] = {0.72f, 1.0f, 0.72f};
 
 // One flat GL_QUADS batch from (left, top) to (right, bottom) in the current colour.
 void drawRect(float left, float top, float right, float bottom) {
+  // clang-format off
   glBegin(GL_QUADS);
-  {
     glVertex2f(left, top);
     glVertex2f(right, top);
     glVertex2f(right, bottom);
     glVertex2f(left, bottom);
-  }
   glEnd();
+  // clang-format on
 }
 
 // The bar's text: the counts, and the winning window once the game is over.
 std::string hudText(int32_t ballCount, int32_t lostCount, bool gameOver, int32_t winner) {
   std::string text = "BALLS:" + toDecimal(ballCount) + "  LOST:" + toDecimal(lostCount);
-  if (gameOver)
-    text += "  FENSTER " + toDecimal(winner + 1) + " GEWINNT";
+  if (gameOver) text += "  FENSTER " + toDecimal(winner + 1) + " GEWINNT";
   return text;
 }
 

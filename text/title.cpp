@@ -25,14 +25,12 @@ std::string buildTitle(const SimState& state) {
   title += toDecimal(state.lostCount);
   title += kTitleKeys;
   // The three flags are independent and always in this order.
-  if (state.maxReached)
-    title += kTitleCapFlag;
+  if (state.maxReached) title += kTitleCapFlag;
   if (state.gameOver) {
     title += kTitleWinnerStart;
     title += toDecimal(state.winner + 1);  // windows are shown as 1..4
     title += kTitleWinnerEnd;
   }
-  if (state.paused)
-    title += kTitlePausedFlag;
+  if (state.paused) title += kTitlePausedFlag;
   return title;
 }

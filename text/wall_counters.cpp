@@ -47,18 +47,17 @@ void drawWallText(WallAxis axis, float wall, float centreAlong, float centreY,
       const char* pattern = glyphRow(text[i], row);
       const float y0 = topY - static_cast<float>(row) * cell;  // rows run downward
       for (int32_t column = 0; column < kGlyphColumns; ++column) {
-        if (pattern[column] != kLitCell)
-          continue;
+        if (pattern[column] != kLitCell) continue;
         const float a0 = glyphStart + static_cast<float>(column) * cell;
         glColor3f(kCounterColor[0], kCounterColor[1], kCounterColor[2]);
+        // clang-format off
         glBegin(GL_QUADS);
-        {
           wallVertex(axis, plane, a0, y0);
           wallVertex(axis, plane, a0 + cell, y0);
           wallVertex(axis, plane, a0 + cell, y0 - cell);
           wallVertex(axis, plane, a0, y0 - cell);
-        }
         glEnd();
+        // clang-format on
       }
     }
   }

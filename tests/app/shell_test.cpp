@@ -131,26 +131,35 @@ TEST_F(ShellTest, EventTable) {
   const float dt = 0.02f;
   const auto nothing = [](SimState&) {};
   const std::vector<EventCase> cases = {
-      {"ESC stops", {keyDown(SDLK_ESCAPE)}, nothing, [](SimState& s) { s.running = false; },
-       false},
+      {"ESC stops", {keyDown(SDLK_ESCAPE)}, nothing, [](SimState& s) { s.running = false; }, false},
       {"quit stops", {quitEvent()}, nothing, [](SimState& s) { s.running = false; }, false},
-      {"SPACE pauses", {keyDown(SDLK_SPACE)}, nothing, [](SimState& s) { s.paused = true; },
+      {"SPACE pauses", {keyDown(SDLK_SPACE)}, nothing, [](SimState& s) { s.paused = true; }, false},
+      {"SPACE resumes",
+       {keyDown(SDLK_SPACE)},
+       [](SimState& s) { s.paused = true; },
+       [](SimState& s) { s.paused = false; },
        false},
-      {"SPACE resumes", {keyDown(SDLK_SPACE)}, [](SimState& s) { s.paused = true; },
-       [](SimState& s) { s.paused = false; }, false},
-      {"auto-repeat SPACE acts like a press", {keyDown(SDLK_SPACE, true)}, nothing,
-       [](SimState& s) { s.paused = true; }, false},
-      {"three SPACEs in one pass", {keyDown(SDLK_SPACE), keyDown(SDLK_SPACE, true),
-                                    keyDown(SDLK_SPACE, true)},
-       nothing, [](SimState& s) { s.paused = true; }, false},
-      {"R resets, keeping the flags", {keyDown(SDLK_R)},
+      {"auto-repeat SPACE acts like a press",
+       {keyDown(SDLK_SPACE, true)},
+       nothing,
+       [](SimState& s) { s.paused = true; },
+       false},
+      {"three SPACEs in one pass",
+       {keyDown(SDLK_SPACE), keyDown(SDLK_SPACE, true), keyDown(SDLK_SPACE, true)},
+       nothing,
+       [](SimState& s) { s.paused = true; },
+       false},
+      {"R resets, keeping the flags",
+       {keyDown(SDLK_R)},
        [](SimState& s) {
          s = playedState();
          s.paused = true;
          s.fullscreen = true;
        },
-       [](SimState& s) { resetGame(s); }, false},
-      {"R after game over plays at once", {keyDown(SDLK_R)},
+       [](SimState& s) { resetGame(s); },
+       false},
+      {"R after game over plays at once",
+       {keyDown(SDLK_R)},
        [](SimState& s) {
          s.balls.clear();
          s.gameOver = true;
@@ -158,26 +167,42 @@ TEST_F(ShellTest, EventTable) {
          s.lostCount = 4;
          s.windowExits = {0, 0, 4, 0};
        },
-       [](SimState& s) { resetGame(s); }, false},
-      {"SPACE then R: fresh and paused", {keyDown(SDLK_SPACE), keyDown(SDLK_R)},
+       [](SimState& s) { resetGame(s); },
+       false},
+      {"SPACE then R: fresh and paused",
+       {keyDown(SDLK_SPACE), keyDown(SDLK_R)},
        [](SimState& s) { s = playedState(); },
        [](SimState& s) {
          s.paused = true;
          resetGame(s);
        },
        false},
-      {"F11 goes fullscreen", {keyDown(SDLK_F11)}, nothing,
-       [](SimState& s) { s.fullscreen = true; }, true},
-      {"F11 twice is windowed again", {keyDown(SDLK_F11), keyDown(SDLK_F11)},
-       [](SimState& s) { s.paused = true; }, nothing, false},
-      {"the key code counts, not the scancode", {keyDown(SDLK_A, false, SDL_SCANCODE_SPACE)},
-       nothing, nothing, false},
-      {"a space key code with any scancode", {keyDown(SDLK_SPACE, false, SDL_SCANCODE_A)},
-       nothing, [](SimState& s) { s.paused = true; }, false},
+      {"F11 goes fullscreen",
+       {keyDown(SDLK_F11)},
+       nothing,
+       [](SimState& s) { s.fullscreen = true; },
+       true},
+      {"F11 twice is windowed again",
+       {keyDown(SDLK_F11), keyDown(SDLK_F11)},
+       [](SimState& s) { s.paused = true; },
+       nothing,
+       false},
+      {"the key code counts, not the scancode",
+       {keyDown(SDLK_A, false, SDL_SCANCODE_SPACE)},
+       nothing,
+       nothing,
+       false},
+      {"a space key code with any scancode",
+       {keyDown(SDLK_SPACE, false, SDL_SCANCODE_A)},
+       nothing,
+       [](SimState& s) { s.paused = true; },
+       false},
       {"ignored: other keys, key releases, mouse",
        {keyDown(SDLK_A), keyDown(SDLK_RETURN), keyDown(SDLK_F10), keyUp(SDLK_SPACE),
         keyUp(SDLK_ESCAPE), mouseMotion()},
-       nothing, nothing, false},
+       nothing,
+       nothing,
+       false},
   };
 
   for (const EventCase& c : cases) {

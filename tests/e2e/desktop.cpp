@@ -22,8 +22,7 @@ double nowSeconds() {
 namespace {
 
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
-            const std::vector<std::string>& unset, const std::string& stderrPath,
-            int keepFd) {
+            const std::vector<std::string>& unset, const std::string& stderrPath, int keepFd) {
   Child child;
   child.stderrPath = stderrPath;
   const pid_t pid = fork();
@@ -37,9 +36,8 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, STDIN_FILENO);
     dup2(devNull, STDOUT_FILENO);
-    const int err = stderrPath.empty()
-                        ? devNull
-                        : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err =
+        stderrPath.empty() ? devNull : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, STDERR_FILENO);
     for (int fd = 3; fd < 256; ++fd) {
       if (fd != keepFd) close(fd);
@@ -116,7 +114,9 @@ bool startXServer(XServer& server, int32_t width, int32_t height, std::string& e
   return true;
 }
 
-void stopXServer(XServer& server) { stopChild(server.process); }
+void stopXServer(XServer& server) {
+  stopChild(server.process);
+}
 
 std::string runOnDisplay(const std::string& display, const std::string& command, int* status) {
   const std::string full = "DISPLAY=" + display + " " + command;
@@ -158,6 +158,7 @@ Screenshot takeScreenshot(const std::string& display) {
   shot.height = std::stoi(fields[2]);
   const size_t bytes = static_cast<size_t>(3 * shot.width * shot.height);
   if (ppm.size() < pos + bytes) return Screenshot{};
-  shot.rgb.assign(ppm.begin() + static_cast<long>(pos), ppm.begin() + static_cast<long>(pos + bytes));
+  shot.rgb.assign(ppm.begin() + static_cast<long>(pos),
+                  ppm.begin() + static_cast<long>(pos + bytes));
   return shot;
 }

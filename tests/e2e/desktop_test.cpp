@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/test_output.h"
 #include "tests/e2e/desktop.h"
+#include "tests/support/test_output.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ const std::string kPausedSuffix = "  |  PAUSED";
 constexpr int32_t kScreenWidth = 900;  // the screen is the window's size: no window manager
 constexpr int32_t kScreenHeight = 700;
 
-std::string outputPath(const std::string& name) { return testOutputPath(name); }
+std::string outputPath(const std::string& name) {
+  return testOutputPath(name);
+}
 
 void sleepSeconds(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -229,11 +231,17 @@ struct FailureCase {
 
 TEST(StartUpFailure, RealBinaryLogsOneLineReleasesAndExitsWithOne) {
   const FailureCase cases[] = {
-      {"no display", {}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, "SDL_Init failed: ",
+      {"no display",
+       {},
+       {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"},
+       "SDL_Init failed: ",
        false},
       {"dummy driver", {"SDL_VIDEO_DRIVER=dummy"}, {}, "SDL_CreateWindow failed: ", false},
-      {"context refused", {"SDL_VIDEO_DRIVER=offscreen"}, {},
-       "SDL_GL_CreateContext failed: the driver refused the context", true},
+      {"context refused",
+       {"SDL_VIDEO_DRIVER=offscreen"},
+       {},
+       "SDL_GL_CreateContext failed: the driver refused the context",
+       true},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -73,10 +73,11 @@ TEST(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
                {"64 glowing balls", stateWithBalls(kMaxBalls, true)}};
   for (const auto& c : cases) {
     const PacingFigures f = measure(window, c.state, 2.0);
-    std::printf("%s: %.0f frames per second, frame time median %.2f ms, worst %.2f ms, "
-                "largest dt %.4f s over %zu frames\n",
-                c.name, f.framesPerSecond, f.medianRawSeconds * 1000.0,
-                f.worstRawSeconds * 1000.0, f.worstDt, f.frames);
+    std::printf(
+        "%s: %.0f frames per second, frame time median %.2f ms, worst %.2f ms, "
+        "largest dt %.4f s over %zu frames\n",
+        c.name, f.framesPerSecond, f.medianRawSeconds * 1000.0, f.worstRawSeconds * 1000.0,
+        f.worstDt, f.frames);
     EXPECT_LE(f.worstDt, kMaxFrameTime) << c.name;
     EXPECT_LT(f.medianRawSeconds, kMaxFrameTime) << c.name << ": the loop runs under 20 fps";
     EXPECT_GT(f.frames, 40u) << c.name;

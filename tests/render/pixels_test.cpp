@@ -15,8 +15,8 @@
 
 #include "render/frame.h"
 #include "sim/state.h"
-#include "tests/support/test_output.h"
 #include "tests/support/offscreen.h"
+#include "tests/support/test_output.h"
 
 namespace {
 

@@ -26,9 +26,13 @@ void record(const char* name, std::initializer_list<double> args) {
 
 }  // namespace
 
-const std::vector<GlCall>& glCalls() { return recorder().calls; }
+const std::vector<GlCall>& glCalls() {
+  return recorder().calls;
+}
 
-void clearGlCalls() { recorder().calls.clear(); }
+void clearGlCalls() {
+  recorder().calls.clear();
+}
 
 std::vector<GlCall> glCallsNamed(const std::string& name) {
   std::vector<GlCall> found;
@@ -72,26 +76,66 @@ void setReportedWindowSize(bool writesSize, int width, int height) {
 
 extern "C" {
 
-void glBegin(GLenum mode) { record("glBegin", {double(mode)}); }
-void glEnd() { record("glEnd", {}); }
-void glVertex2f(GLfloat x, GLfloat y) { record("glVertex2f", {x, y}); }
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z) { record("glVertex3f", {x, y, z}); }
-void glNormal3f(GLfloat x, GLfloat y, GLfloat z) { record("glNormal3f", {x, y, z}); }
-void glColor3f(GLfloat r, GLfloat g, GLfloat b) { record("glColor3f", {r, g, b}); }
-void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) { record("glColor4f", {r, g, b, a}); }
-void glEnable(GLenum cap) { record("glEnable", {double(cap)}); }
-void glDisable(GLenum cap) { record("glDisable", {double(cap)}); }
-void glBlendFunc(GLenum src, GLenum dst) { record("glBlendFunc", {double(src), double(dst)}); }
-void glDepthMask(GLboolean flag) { record("glDepthMask", {double(flag)}); }
-void glDepthFunc(GLenum func) { record("glDepthFunc", {double(func)}); }
-void glLineWidth(GLfloat width) { record("glLineWidth", {width}); }
-void glMatrixMode(GLenum mode) { record("glMatrixMode", {double(mode)}); }
-void glLoadIdentity() { record("glLoadIdentity", {}); }
-void glPushMatrix() { record("glPushMatrix", {}); }
-void glPopMatrix() { record("glPopMatrix", {}); }
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { record("glTranslatef", {x, y, z}); }
-void glRotatef(GLfloat a, GLfloat x, GLfloat y, GLfloat z) { record("glRotatef", {a, x, y, z}); }
-void glScalef(GLfloat x, GLfloat y, GLfloat z) { record("glScalef", {x, y, z}); }
+void glBegin(GLenum mode) {
+  record("glBegin", {double(mode)});
+}
+void glEnd() {
+  record("glEnd", {});
+}
+void glVertex2f(GLfloat x, GLfloat y) {
+  record("glVertex2f", {x, y});
+}
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+  record("glVertex3f", {x, y, z});
+}
+void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
+  record("glNormal3f", {x, y, z});
+}
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) {
+  record("glColor3f", {r, g, b});
+}
+void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+  record("glColor4f", {r, g, b, a});
+}
+void glEnable(GLenum cap) {
+  record("glEnable", {double(cap)});
+}
+void glDisable(GLenum cap) {
+  record("glDisable", {double(cap)});
+}
+void glBlendFunc(GLenum src, GLenum dst) {
+  record("glBlendFunc", {double(src), double(dst)});
+}
+void glDepthMask(GLboolean flag) {
+  record("glDepthMask", {double(flag)});
+}
+void glDepthFunc(GLenum func) {
+  record("glDepthFunc", {double(func)});
+}
+void glLineWidth(GLfloat width) {
+  record("glLineWidth", {width});
+}
+void glMatrixMode(GLenum mode) {
+  record("glMatrixMode", {double(mode)});
+}
+void glLoadIdentity() {
+  record("glLoadIdentity", {});
+}
+void glPushMatrix() {
+  record("glPushMatrix", {});
+}
+void glPopMatrix() {
+  record("glPopMatrix", {});
+}
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+  record("glTranslatef", {x, y, z});
+}
+void glRotatef(GLfloat a, GLfloat x, GLfloat y, GLfloat z) {
+  record("glRotatef", {a, x, y, z});
+}
+void glScalef(GLfloat x, GLfloat y, GLfloat z) {
+  record("glScalef", {x, y, z});
+}
 void glFrustum(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
   record("glFrustum", {l, r, b, t, n, f});
 }
@@ -104,7 +148,9 @@ void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
 void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
   record("glClearColor", {r, g, b, a});
 }
-void glClear(GLbitfield mask) { record("glClear", {double(mask)}); }
+void glClear(GLbitfield mask) {
+  record("glClear", {double(mask)});
+}
 void glLightfv(GLenum light, GLenum name, const GLfloat* v) {
   record("glLightfv", {double(light), double(name), v[0], v[1], v[2], v[3]});
 }

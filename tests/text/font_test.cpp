@@ -24,8 +24,7 @@ std::set<char> drawnCharacters() {
   std::set<char> characters;
   for (const char* text : kDrawnTexts) {
     for (const char* ch = text; *ch != '\0'; ++ch) {
-      if (*ch != ' ')
-        characters.insert(*ch);
+      if (*ch != ' ') characters.insert(*ch);
     }
   }
   return characters;
@@ -125,8 +124,7 @@ int32_t strokeCount(char ch) {
   int32_t strokes = 0;
   for (int32_t row = 0; row < kGlyphRows; ++row) {
     for (int32_t column = 0; column < kGlyphColumns; ++column) {
-      if (glyphRow(ch, row)[column] != '#' || seen[row][column])
-        continue;
+      if (glyphRow(ch, row)[column] != '#' || seen[row][column]) continue;
       ++strokes;
       std::vector<std::pair<int32_t, int32_t>> open = {{row, column}};
       seen[row][column] = true;
@@ -137,10 +135,8 @@ int32_t strokeCount(char ch) {
           for (int32_t dc = -1; dc <= 1; ++dc) {
             const int32_t nr = r + dr;
             const int32_t nc = c + dc;
-            if (nr < 0 || nr >= kGlyphRows || nc < 0 || nc >= kGlyphColumns)
-              continue;
-            if (seen[nr][nc] || glyphRow(ch, nr)[nc] != '#')
-              continue;
+            if (nr < 0 || nr >= kGlyphRows || nc < 0 || nc >= kGlyphColumns) continue;
+            if (seen[nr][nc] || glyphRow(ch, nr)[nc] != '#') continue;
             seen[nr][nc] = true;
             open.push_back({nr, nc});
           }

@@ -26,10 +26,8 @@ struct TrackedState {
 void apply(TrackedState& state, const GlCall& call) {
   if (call.name == "glEnable" || call.name == "glDisable") {
     const bool on = call.name == "glEnable";
-    if (call.args[0] == GL_LIGHTING)
-      state.lighting = on;
-    if (call.args[0] == GL_DEPTH_TEST)
-      state.depthTest = on;
+    if (call.args[0] == GL_LIGHTING) state.lighting = on;
+    if (call.args[0] == GL_DEPTH_TEST) state.depthTest = on;
   } else if (call.name == "glMatrixMode") {
     state.matrixMode = call.args[0];
   } else if (call.name == "glColor3f") {
@@ -96,8 +94,7 @@ TEST(Hud, BarAndSeparatorSpanTheWidth) {
   TrackedState state;
   std::vector<Values> colorsAtBegin;
   for (const GlCall& call : glCalls()) {
-    if (call.name == "glBegin")
-      colorsAtBegin.push_back(state.color);
+    if (call.name == "glBegin") colorsAtBegin.push_back(state.color);
     apply(state, call);
   }
   ASSERT_GE(colorsAtBegin.size(), 3u);

@@ -36,8 +36,7 @@ char glyphCharacter(const SlotRows& rows) {
   for (const char* ch = kGlyphCharacters; *ch != '\0'; ++ch) {
     bool same = true;
     for (int32_t row = 0; row < kGlyphRows; ++row) same = same && rows[row] == glyphRow(*ch, row);
-    if (same)
-      return *ch;
+    if (same) return *ch;
   }
   return '?';
 }
@@ -90,8 +89,7 @@ DecodedText decodeText(const std::vector<GlBatch>& batches, TextPlane plane, Tex
                                                      ".....", "....."})
                          .first->second;
     rows[static_cast<size_t>(row)][static_cast<int32_t>(column) % kGlyphAdvance] = '#';
-    if (slot > lastSlot)
-      lastSlot = slot;
+    if (slot > lastSlot) lastSlot = slot;
   }
   for (int32_t slot = 0; slot <= lastSlot; ++slot) {
     const auto found = slots.find(slot);

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "sim/state.h"
-#include "tests/support/test_output.h"
 #include "tests/support/offscreen.h"
+#include "tests/support/test_output.h"
 #include "text/font.h"
 #include "text/hud.h"
 #include "text/wall_counters.h"
@@ -60,8 +60,7 @@ Rgb pixel(const Image& image, int32_t x, int32_t y) {
 // True when `actual` is within the tolerance of `expected` in every channel.
 bool near(const Rgb& actual, const Rgb& expected) {
   for (size_t i = 0; i < 3; ++i) {
-    if (std::abs(actual[i] - expected[i]) > kColorTolerance)
-      return false;
+    if (std::abs(actual[i] - expected[i]) > kColorTolerance) return false;
   }
   return true;
 }
@@ -75,13 +74,11 @@ std::string show(const Rgb& color) {
 
 // Whether the HUD layout lights pixel (x, y): text from (16, 11), cells of 3 pixels.
 bool hudTextLit(const std::string& text, int32_t x, int32_t y) {
-  if (x < 16 || y < 11)
-    return false;
+  if (x < 16 || y < 11) return false;
   const int32_t slot = (x - 16) / 18;
   const int32_t column = (x - 16) % 18 / 3;
   const int32_t row = (y - 11) / 3;
-  if (slot >= static_cast<int32_t>(text.size()) || column >= 5 || row >= 7)
-    return false;
+  if (slot >= static_cast<int32_t>(text.size()) || column >= 5 || row >= 7) return false;
   return glyphRow(text[slot], row)[column] == '#';
 }
 
