@@ -46,20 +46,33 @@ PacingFigures measure(SDL_Window* window, SimState state, double seconds) {
   return figures;
 }
 
-TEST(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
-  XServer x;
-  std::string error;
-  ASSERT_TRUE(startXServer(x, 900, 700, error)) << error;
-  setenv("DISPLAY", x.display.c_str(), 1);
-  unsetenv("SDL_VIDEO_DRIVER");
-  unsetenv("WAYLAND_DISPLAY");
+// A real X window on a private Xvfb display, released however the test ends.
+class FramePacing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(startXServer(x_, 900, 700, error)) << error;
+    setenv("DISPLAY", x_.display.c_str(), 1);
+    unsetenv("SDL_VIDEO_DRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(initVideo());
+    window_ = createMainWindow();
+    ASSERT_NE(window_, nullptr);
+    context_ = createMainContext(window_);
+    ASSERT_NE(context_, nullptr);
+    setFixedGlState();
+  }
+  void TearDown() override {
+    if (context_) shutDown(window_, context_);
+    stopXServer(x_);
+  }
 
-  ASSERT_TRUE(initVideo());
-  SDL_Window* window = createMainWindow();
-  ASSERT_NE(window, nullptr);
-  SDL_GLContext context = createMainContext(window);
-  ASSERT_NE(context, nullptr);
-  setFixedGlState();
+  XServer x_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+};
+
+TEST_F(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
   int doubleBuffer = 0, depthBits = 0;
   SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
   SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
@@ -72,7 +85,7 @@ TEST(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
   } cases[] = {{"starting state", SimState{}},
                {"64 glowing balls", stateWithBalls(kMaxBalls, true)}};
   for (const auto& c : cases) {
-    const PacingFigures f = measure(window, c.state, 2.0);
+    const PacingFigures f = measure(window_, c.state, 2.0);
     std::printf(
         "%s: %.0f frames per second, frame time median %.2f ms, worst %.2f ms, "
         "largest dt %.4f s over %zu frames\n",
@@ -82,9 +95,6 @@ TEST(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
     EXPECT_LT(f.medianRawSeconds, kMaxFrameTime) << c.name << ": the loop runs under 20 fps";
     EXPECT_GT(f.frames, 40u) << c.name;
   }
-
-  shutDown(window, context);
-  stopXServer(x);
 }
 
 }  // namespace
