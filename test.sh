@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 scripts/setup.sh test || exit 1
 
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-ctest --test-dir build-asan -L unit --output-on-failure -j "$(nproc)"
+ctest --test-dir build-asan -L unit --output-on-failure --no-label-summary -j "$(nproc)"
 sanitized=$?
 
 if [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
@@ -15,6 +15,6 @@ if [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
 fi
 
 echo "== all tests"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure --no-label-summary -j "$(nproc)"
 full=$?
 [ "$sanitized" = 0 ] && [ "$full" = 0 ]
