@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the simulation fuzzer with clang into build-fuzz/ and runs it for SECONDS over the
+# committed seeds in tests/fuzz/corpus/. New inputs go to a scratch corpus in the build
+# tree; a crash lands in tests/fuzz/regressions/, which the normal suite replays.
+# Usage: scripts/fuzz.sh SECONDS [libFuzzer flags...]
+set -euo pipefail
+
+seconds=${1:-}
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
+  echo "usage: $0 SECONDS [libFuzzer flags...]   (SECONDS > 0)" >&2
+  exit 2
+fi
+shift
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build-fuzz"
+scratch="$build/corpus"
+regressions="$top/tests/fuzz/regressions"
+log() { echo "[fuzz] $*" >&2; }
+
+for tool in clang clang++; do
+  command -v "$tool" >/dev/null || { log "needs $tool (Debian: clang libclang-rt-14-dev)"; exit 1; }
+done
+
+# The top-level build still looks for SDL3 even when only the fuzzer is built: use the
+# same cached build as scripts/setup.sh when there is one.
+sdlPrefix=$(SDL3_CACHE_ONLY=1 "$top/scripts/sdl3.sh" 2>/dev/null || true)
+
+log "configuring $build"
+CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja \
+  ${sdlPrefix:+-DCMAKE_PREFIX_PATH="$sdlPrefix"} \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
+  -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=OFF >&2
+cmake --build "$build" --target velmora_sim_fuzzer >&2
+
+mkdir -p "$scratch" "$regressions"
+log "running for $seconds s; new inputs in $scratch, crashes in $regressions"
+# -max_len covers the largest case (1233 bytes); later bytes would be ignored anyway.
+"$build/velmora_sim_fuzzer" -max_total_time="$seconds" -max_len=1280 -timeout=30 \
+  -print_final_stats=1 -artifact_prefix="$regressions/" "$@" \
+  "$scratch" "$top/tests/fuzz/corpus"
