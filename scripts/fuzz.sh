@@ -21,15 +21,11 @@ for tool in clang clang++; do
   command -v "$tool" >/dev/null || { log "needs $tool (Debian: clang libclang-rt-14-dev)"; exit 1; }
 done
 
-# The top-level build still looks for SDL3 even when only the fuzzer is built: use the
-# same cached build as scripts/setup.sh when there is one.
-sdlPrefix=$(SDL3_CACHE_ONLY=1 "$top/scripts/sdl3.sh" 2>/dev/null || true)
-
+# A fuzz-only configuration: the simulation and its fuzzer, no SDL3, GL or GoogleTest.
 log "configuring $build"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja \
-  ${sdlPrefix:+-DCMAKE_PREFIX_PATH="$sdlPrefix"} \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
-  -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=OFF >&2
+  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >&2
 cmake --build "$build" --target velmora_sim_fuzzer >&2
 
 mkdir -p "$scratch" "$regressions"
