@@ -90,7 +90,7 @@ fi
 if [ "$mode" = test ]; then
   cmake -S "$top" -B "$top/build-asan" -G Ninja \
     ${sdlPrefix:+-DCMAKE_PREFIX_PATH="$sdlPrefix"} \
-    -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
     -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=OFF >&2
   cmake --build "$top/build-asan" >&2
 fi
