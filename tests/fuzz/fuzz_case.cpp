@@ -136,12 +136,6 @@ void writeBall(std::vector<uint8_t>& out, const Ball& ball) {
   out.push_back(u8FromUnit(ball.glow / kGlowTime));
 }
 
-// Every colour channel lies in 0..1 (NaN fails).
-bool colorInRange(const Vec3& color) {
-  return color.x >= 0.0f && color.x <= 1.0f && color.y >= 0.0f && color.y <= 1.0f &&
-         color.z >= 0.0f && color.z <= 1.0f;
-}
-
 }  // namespace
 
 FuzzCase decodeFuzzCase(const uint8_t* data, size_t size) {
@@ -240,30 +234,7 @@ std::string findArbitraryStepViolation(const SimState& before, const SimState& a
   }
 
   // Angles and balls.
-  const Vec3& angles = after.cubeAngles;
-  if (!invariants_detail::angleInRange(angles.x) || !invariants_detail::angleInRange(angles.y) ||
-      !invariants_detail::angleInRange(angles.z) ||
-      !invariants_detail::angleInRange(after.viewYaw)) {
-    return describe("angle out of 0..360: cube (", angles.x, ", ", angles.y, ", ", angles.z,
-                    "), view ", after.viewYaw);
-  }
-  for (int32_t index = 0; index < count; ++index) {
-    const Ball& ball = after.balls[index];
-    const Vec3& p = ball.position;
-    if (!invariants_detail::ballIsFinite(ball)) {
-      return describe("ball ", index, " has a value that is not finite");
-    }
-    if (!invariants_detail::centreInRoom(p)) {
-      return describe("ball ", index, " centre (", p.x, ", ", p.y, ", ", p.z, ") outside the room");
-    }
-    if (ball.spawnCooldown < 0.0f || ball.spawnCooldown > kSpawnCooldown || ball.glow < 0.0f ||
-        ball.glow > kGlowTime) {
-      return describe("ball ", index, " timers out of range: spawnCooldown ", ball.spawnCooldown,
-                      ", glow ", ball.glow);
-    }
-    if (!colorInRange(ball.color)) return describe("ball ", index, " colour out of 0..1");
-  }
-  return {};
+  return findAngleOrBallViolation(after);
 }
 
 std::string playFuzzCase(const FuzzCase& fuzzCase) {

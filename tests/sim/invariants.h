@@ -41,6 +41,12 @@ inline bool centreInRoom(const Vec3& p) {
          p.z >= kRoom.zMin && p.z <= kRoom.zMax;
 }
 
+// Each colour channel lies in 0..1.
+inline bool colorInRange(const Vec3& color) {
+  return color.x >= 0.0f && color.x <= 1.0f && color.y >= 0.0f && color.y <= 1.0f &&
+         color.z >= 0.0f && color.z <= 1.0f;
+}
+
 // The window with the most exits, ties going to the lowest id.
 inline int32_t expectedWinner(const SimState& state) {
   int32_t winner = 0;
@@ -51,6 +57,38 @@ inline int32_t expectedWinner(const SimState& state) {
 }
 
 }  // namespace invariants_detail
+
+// The first angle out of 0..360 or ball that is not finite, outside the room, with a timer
+// out of range or a colour out of 0..1; empty when there is none.
+inline std::string findAngleOrBallViolation(const SimState& state) {
+  using invariants_detail::describe;
+  const Vec3& angles = state.cubeAngles;
+  if (!invariants_detail::angleInRange(angles.x) || !invariants_detail::angleInRange(angles.y) ||
+      !invariants_detail::angleInRange(angles.z) ||
+      !invariants_detail::angleInRange(state.viewYaw)) {
+    return describe("angle out of 0..360: cube (", angles.x, ", ", angles.y, ", ", angles.z,
+                    "), view ", state.viewYaw);
+  }
+  for (size_t index = 0; index < state.balls.size(); ++index) {
+    const Ball& ball = state.balls[index];
+    const Vec3& p = ball.position;
+    if (!invariants_detail::ballIsFinite(ball)) {
+      return describe("ball ", index, " has a value that is not finite");
+    }
+    if (!invariants_detail::centreInRoom(p)) {
+      return describe("ball ", index, " centre (", p.x, ", ", p.y, ", ", p.z, ") outside the room");
+    }
+    if (ball.spawnCooldown < 0.0f || ball.spawnCooldown > kSpawnCooldown || ball.glow < 0.0f ||
+        ball.glow > kGlowTime) {
+      return describe("ball ", index, " timers out of range: spawnCooldown ", ball.spawnCooldown,
+                      ", glow ", ball.glow);
+    }
+    if (!invariants_detail::colorInRange(ball.color)) {
+      return describe("ball ", index, " colour out of 0..1");
+    }
+  }
+  return {};
+}
 
 // The first broken invariant of a game state, or an empty string when all hold.
 inline std::string findInvariantViolation(const SimState& state) {
@@ -79,29 +117,7 @@ inline std::string findInvariantViolation(const SimState& state) {
   if (count >= kMaxBalls && !state.maxReached) {
     return describe("ball count ", count, " without maxReached");
   }
-  const Vec3& angles = state.cubeAngles;
-  if (!invariants_detail::angleInRange(angles.x) || !invariants_detail::angleInRange(angles.y) ||
-      !invariants_detail::angleInRange(angles.z) ||
-      !invariants_detail::angleInRange(state.viewYaw)) {
-    return describe("angle out of 0..360: cube (", angles.x, ", ", angles.y, ", ", angles.z,
-                    "), view ", state.viewYaw);
-  }
-  for (int32_t index = 0; index < count; ++index) {
-    const Ball& ball = state.balls[index];
-    const Vec3& p = ball.position;
-    if (!invariants_detail::ballIsFinite(ball)) {
-      return describe("ball ", index, " has a value that is not finite");
-    }
-    if (!invariants_detail::centreInRoom(p)) {
-      return describe("ball ", index, " centre (", p.x, ", ", p.y, ", ", p.z, ") outside the room");
-    }
-    if (ball.spawnCooldown < 0.0f || ball.spawnCooldown > kSpawnCooldown || ball.glow < 0.0f ||
-        ball.glow > kGlowTime) {
-      return describe("ball ", index, " timers out of range: spawnCooldown ", ball.spawnCooldown,
-                      ", glow ", ball.glow);
-    }
-  }
-  return {};
+  return findAngleOrBallViolation(state);
 }
 
 // The first broken rule between a state and the same game one step later, or empty.
