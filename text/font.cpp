@@ -17,7 +17,6 @@ struct Glyph {
   GlyphRows rows;
 };
 
-constexpr char kLitCell = '#';
 constexpr int32_t kFirstCode = 32;  // space: the lowest code the table covers
 constexpr int32_t kLastCode = 87;   // 'W': the highest code with a glyph
 constexpr int32_t kCodeCount = kLastCode - kFirstCode + 1;

@@ -8,6 +8,7 @@
 constexpr int32_t kGlyphColumns = 5;
 constexpr int32_t kGlyphRows = 7;
 constexpr int32_t kGlyphAdvance = 6;  // cells per character: one dark column between glyphs
+constexpr char kLitCell = '#';        // a lit cell in a row pattern; anything else is dark
 
 // Row `row` (0 = top) of the glyph of `ch` as five characters, '#' lit and '.' dark;
 // characters without a glyph give the blank row.
