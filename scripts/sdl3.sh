@@ -4,8 +4,10 @@
 # Velmora uses, and installs it into a per-version cache. Prints the install prefix.
 set -euo pipefail
 
+# shellcheck source=scripts/debian.sh
+source "$(dirname "$0")/debian.sh"
+
 cacheRoot="${XDG_CACHE_HOME:-$HOME/.cache}/velmora"
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 nextRelease=trixie
 
 log() { echo "[sdl3] $*" >&2; }
@@ -19,34 +21,6 @@ cachedPrefix() {
   [ -n "$found" ] && echo "$found"
 }
 
-# The first plain Debian archive URI of this machine's apt sources (not the security one).
-aptMirror() {
-  local codename
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  {
-    # deb822 files: one stanza per paragraph.
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] || continue
-      awk -v want="$codename" '
-        BEGIN { RS=""; FS="\n" }
-        {
-          uris=""; suites=""; types="";
-          for (i = 1; i <= NF; i++) {
-            if ($i ~ /^URIs:/)   { uris = $i;   sub(/^URIs:[ \t]*/, "", uris) }
-            if ($i ~ /^Suites:/) { suites = $i; sub(/^Suites:[ \t]*/, "", suites) }
-            if ($i ~ /^Types:/)  { types = $i;  sub(/^Types:[ \t]*/, "", types) }
-          }
-          n = split(suites, s, /[ \t]+/)
-          for (k = 1; k <= n; k++) if (s[k] == want && types ~ /deb/) { split(uris, u, /[ \t]+/); print u[1]; next }
-        }' "$f"
-    done
-    # One-line format.
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-      sed -e 's/#.*//' -e 's/\[[^]]*\]//' |
-      awk -v want="$codename" '$1 == "deb" && $3 == want { print $2 }' || true
-  } | { grep -v -i security || true; } | head -n 1
-}
-
 main() {
   local prefix
   if prefix=$(cachedPrefix); then
@@ -56,40 +30,15 @@ main() {
   fi
   [ -n "${SDL3_CACHE_ONLY:-}" ] && return 1
 
-  local mirror
-  mirror=$(aptMirror)
-  if [ -z "$mirror" ]; then
-    log "no Debian archive found in this machine's apt sources"
-    return 1
-  fi
-  [ -f "$keyring" ] || { log "missing $keyring (package debian-archive-keyring)"; return 1; }
-
   local work
   work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-sdl3.XXXXXX")
   trap 'rm -rf "$work"' RETURN
-  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/parts" "$work/src"
-  echo "deb-src [signed-by=$keyring] $mirror $nextRelease main" >"$work/sources.list"
-  local aptOpts=(
-    -o "Dir::State::Lists=$work/lists"
-    -o "Dir::Etc::SourceList=$work/sources.list"
-    -o "Dir::Etc::SourceParts=$work/parts"
-    -o "Dir::Cache=$work/cache"
-    -o "APT::Sandbox::User=$(id -un)"
-    -q
-  )
-  log "reading the $nextRelease source index"
-  apt-get "${aptOpts[@]}" update >&2
-
-  local version
-  version=$(apt-cache "${aptOpts[@]}" showsrc libsdl3 | awk '/^Version:/ { print $2; exit }')
-  [ -n "$version" ] || { log "libsdl3 not found in $nextRelease"; return 1; }
-  prefix="$cacheRoot/sdl3-$version"
-  log "fetching libsdl3 $version"
-  (cd "$work/src" && apt-get "${aptOpts[@]}" source "libsdl3=$version" >&2)
-
-  local srcDir
-  srcDir=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  log "fetching libsdl3 from $nextRelease"
+  local fetched version srcDir
+  fetched=$(fetchDebianSource libsdl3 "$nextRelease" "$work") || return 1
+  read -r version srcDir <<<"$fetched"
   [ -f "$srcDir/CMakeLists.txt" ] || { log "unpacked source has no CMakeLists.txt"; return 1; }
+  prefix="$cacheRoot/sdl3-$version"
 
   # Wayland only where its development files are already on the machine.
   local wayland=OFF
