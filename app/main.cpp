@@ -1,5 +1,6 @@
 // Velmora's entry point: owns the window, the GL context and the game for the whole run.
 #include "app/shell.h"
+#include "render/gl_state.h"
 
 int main(int, char**) {
   // Start-up.

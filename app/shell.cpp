@@ -1,8 +1,6 @@
 // Start-up, events, the frame loop's pass and shutdown.
 #include "app/shell.h"
 
-#include <SDL3/SDL_opengl.h>
-
 #include "render/frame.h"
 #include "sim/step.h"
 #include "text/title.h"
@@ -11,9 +9,7 @@ namespace {
 
 constexpr int kWindowWidth = 900;   // pixels
 constexpr int kWindowHeight = 700;  // pixels
-constexpr int kDepthBits = 24;
-constexpr GLfloat kLightAmbient[4] = {0.18f, 0.18f, 0.2f, 1.0f};
-constexpr GLfloat kLightDiffuse[4] = {0.95f, 0.95f, 0.95f, 1.0f};
+constexpr int kDepthBits = 24;      // bits per depth-buffer sample
 
 }  // namespace
 
@@ -50,18 +46,6 @@ SDL_GLContext createMainContext(SDL_Window* window) {
   SDL_GL_MakeCurrent(window, context);
   SDL_GL_SetSwapInterval(1);  // the swap waits for the refresh and so paces the loop
   return context;
-}
-
-void setFixedGlState() {
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_COLOR_MATERIAL);
-  glEnable(GL_NORMALIZE);  // the cube's normals pass through its scale
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  glLightfv(GL_LIGHT0, GL_AMBIENT, kLightAmbient);
-  glLightfv(GL_LIGHT0, GL_DIFFUSE, kLightDiffuse);
 }
 
 FrameClock startFrameClock() {

@@ -16,12 +16,12 @@ struct FrameClock {
   float frequency = 1.0f;
 };
 
-// Start-up, in order. Each failing step logs one line, releases what it had and returns
-// false or null, so main only has to return 1.
+// Start-up, in order (the fixed GL state, render/gl_state.h, comes after the context).
+// Each failing step logs one line, releases what it had and returns false or null, so
+// main only has to return 1.
 bool initVideo();
 SDL_Window* createMainWindow();
 SDL_GLContext createMainContext(SDL_Window* window);
-void setFixedGlState();
 FrameClock startFrameClock();
 
 // Seconds since the clock's last reading, capped at kMaxFrameTime; moves the clock to `now`.

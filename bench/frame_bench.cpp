@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "bench/bench_states.h"
 #include "render/frame.h"
+#include "render/gl_state.h"
 
 namespace {
 

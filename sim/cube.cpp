@@ -35,21 +35,6 @@ Vec3 rotateBack(const Mat3& r, const Vec3& v) {
           at(r, 0, 2) * v.x + at(r, 1, 2) * v.y + at(r, 2, 2) * v.z};
 }
 
-// Dot product.
-float dot(const Vec3& a, const Vec3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-// Euclidean length.
-float length(const Vec3& v) {
-  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-// v times a number.
-Vec3 scaled(const Vec3& v, float factor) {
-  return {v.x * factor, v.y * factor, v.z * factor};
-}
-
 // The coordinate of v along axis 0, 1 or 2.
 float& component(Vec3& v, int axis) {
   return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
@@ -69,8 +54,8 @@ int leastPenetrationAxis(const Vec3& local, float halfSize) {
 Vec3 boundSpeed(const Vec3& velocity) {
   const float speed = length(velocity);
   if (speed < kStallSpeed) return kStallVelocity;
-  if (speed < kMinSpeed) return scaled(safeNormalize(velocity), kMinSpeed);
-  if (speed > kMaxSpeed) return scaled(safeNormalize(velocity), kMaxSpeed);
+  if (speed < kMinSpeed) return scale(safeNormalize(velocity), kMinSpeed);
+  if (speed > kMaxSpeed) return scale(safeNormalize(velocity), kMaxSpeed);
   return velocity;
 }
 
@@ -106,7 +91,7 @@ Mat3 cubeRotation(const Vec3& anglesDegrees) {
 // v divided by its length, or straight up when v is too short.
 Vec3 safeNormalize(const Vec3& v) {
   const float len = length(v);
-  if (len > kNormalizeMinLength) return {v.x / len, v.y / len, v.z / len};
+  if (len > kNormalizeMinLength) return divide(v, len);
   return {0.0f, 1.0f, 0.0f};
 }
 
@@ -119,7 +104,7 @@ bool collideWithCube(Ball& ball, const Mat3& rotation, float halfSize, const Vec
   const Vec3 closest{std::clamp(local.x, -halfSize, halfSize),
                      std::clamp(local.y, -halfSize, halfSize),
                      std::clamp(local.z, -halfSize, halfSize)};
-  const Vec3 offset{local.x - closest.x, local.y - closest.y, local.z - closest.z};
+  const Vec3 offset = subtract(local, closest);
   const float distanceSq = dot(offset, offset);
   if (distanceSq > radius * radius) return false;
 
@@ -127,10 +112,9 @@ bool collideWithCube(Ball& ball, const Mat3& rotation, float halfSize, const Vec
   Vec3 localNormal;
   if (distanceSq > kDeepContactSq) {
     const float distance = std::sqrt(distanceSq);
-    localNormal = {offset.x / distance, offset.y / distance, offset.z / distance};
+    localNormal = divide(offset, distance);
     const float push = radius - distance + kContactMargin;
-    local = {local.x + localNormal.x * push, local.y + localNormal.y * push,
-             local.z + localNormal.z * push};
+    local = add(local, scale(localNormal, push));
   } else {
     // NOTE: the centre is inside (or on) the box, so there is no closest-point direction;
     // leave through the nearest face instead.
@@ -143,21 +127,15 @@ bool collideWithCube(Ball& ball, const Mat3& rotation, float halfSize, const Vec
   ball.position = rotate(rotation, local);
 
   // Surface velocity of the turning cube at the contact point.
-  const Vec3& p = ball.position;
-  const Vec3 contact{p.x - radius * normal.x, p.y - radius * normal.y, p.z - radius * normal.z};
-  const Vec3 surface{kSpinCoupling * (spin.y * contact.z - spin.z * contact.y),
-                     kSpinCoupling * (spin.z * contact.x - spin.x * contact.z),
-                     kSpinCoupling * (spin.x * contact.y - spin.y * contact.x)};
+  const Vec3 contact = subtract(ball.position, scale(normal, radius));
+  const Vec3 surface = scale(cross(spin, contact), kSpinCoupling);
 
   // Reflect the velocity relative to the surface, only while approaching.
-  const Vec3& v = ball.velocity;
-  const Vec3 relative{v.x - surface.x, v.y - surface.y, v.z - surface.z};
+  const Vec3 relative = subtract(ball.velocity, surface);
   const float approach = dot(normal, relative);
   if (approach < 0.0f) {
     const float twiceApproach = 2.0f * approach;
-    const Vec3 reflected{relative.x - twiceApproach * normal.x + surface.x,
-                         relative.y - twiceApproach * normal.y + surface.y,
-                         relative.z - twiceApproach * normal.z + surface.z};
+    const Vec3 reflected = add(subtract(relative, scale(normal, twiceApproach)), surface);
     ball.velocity = boundSpeed(reflected);
   }
 

@@ -26,7 +26,7 @@ Ball spawnChild(const Ball& parent, int32_t spawnIndex) {
   const Vec3& v = parent.velocity;
 
   // Speed.
-  float parentSpeed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  float parentSpeed = length(v);
   if (parentSpeed < kSlowParentSpeed) parentSpeed = kSlowParentStandIn;
   const float childSpeed = parentSpeed * kChildSpeedFactor;
 
@@ -36,11 +36,10 @@ Ball spawnChild(const Ball& parent, int32_t spawnIndex) {
   const Vec3 direction = safeNormalize(raw);
 
   Ball child;
-  child.velocity = {childSpeed * direction.x, childSpeed * direction.y, childSpeed * direction.z};
+  child.velocity = scale(direction, childSpeed);
   const Vec3 heading = safeNormalize(child.velocity);
   const float offset = kOffsetRadii * parent.radius;
-  child.position = {parent.position.x + offset * heading.x, parent.position.y + offset * heading.y,
-                    parent.position.z + offset * heading.z};
+  child.position = add(parent.position, scale(heading, offset));
   child.radius = parent.radius;
 
   // Colour: shifted from the parent's, kept off black.

@@ -6,13 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-// Three single-precision floats: a position, a velocity or an angular velocity.
-struct Vec3 {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-  bool operator==(const Vec3&) const = default;
-};
+#include "sim/vec3.h"
 
 // The four exit windows, one in the middle of each side wall; shown to users as id + 1.
 enum WindowId : int32_t {

@@ -55,8 +55,8 @@ void stepSimulation(SimState& state, float dt) {
   state.viewYaw = wrapAngle(state.viewYaw);
   const Mat3 rotation = cubeRotation(state.cubeAngles);
 
-  // NOTE: n stays the count at the start of the step, so a ball leaving now does not make
-  // room for a child in this same step.
+  // NOTE: the cap is judged against the ball count at the start of the step, so a ball
+  // leaving now does not make room for a child in this same step.
   const int32_t startCount = static_cast<int32_t>(state.balls.size());
   std::vector<Ball> survivors;
   std::vector<Ball> children;
@@ -68,9 +68,7 @@ void stepSimulation(SimState& state, float dt) {
     ball.glow = runDown(ball.glow, dt);
 
     // Move.
-    ball.position.x += ball.velocity.x * dt;
-    ball.position.y += ball.velocity.y * dt;
-    ball.position.z += ball.velocity.z * dt;
+    ball.position = add(ball.position, scale(ball.velocity, dt));
 
     // Walls: a ball that leaves is counted and dropped.
     const int32_t exitId = collideWithRoom(ball, kRoom.xMin, kRoom.xMax, kRoom.yMin, kRoom.yMax,

@@ -1,11 +1,10 @@
-// The 5 x 7 block font: the glyph table, the lookup by signed 8-bit code, the decimal rule
-// and the screen-space text drawer used by the HUD.
+// The 5 x 7 block font: the glyph table, the lookup by signed 8-bit code and the
+// screen-space text drawer used by the HUD.
 #include "text/font.h"
 
-#include <GL/gl.h>
+#include <SDL3/SDL_opengl.h>
 
 #include <array>
-#include <charconv>
 
 namespace {
 
@@ -79,36 +78,21 @@ const char* glyphRow(char ch, int32_t row) {
   return glyphOf(ch)[row];
 }
 
-// The plain decimal rule; to_chars never groups digits or pads.
-std::string toDecimal(int32_t value) {
-  char digits[12];  // "-2147483648" is the longest
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof(digits), value);
-  return std::string(digits, end.ptr);
-}
-
-// One quad batch per lit cell; the pen moves 6 cells per character, lit or not.
+// One quad batch per lit cell, each with its colour set right before it; character i
+// starts kGlyphAdvance * i cells right of x, lit or not.
 void drawText2D(float x, float y, std::string_view text, float cell, float r, float g, float b) {
-  float penX = x;
-  for (const char ch : text) {
-    for (int32_t row = 0; row < kGlyphRows; ++row) {
-      const char* pattern = glyphRow(ch, row);
-      const float top = y + static_cast<float>(row) * cell;
-      for (int32_t column = 0; column < kGlyphColumns; ++column) {
-        if (pattern[column] != kLitCell) continue;
-        const float left = penX + static_cast<float>(column) * cell;
-        // One batch per lit cell, each with its colour set right before it.
-        glColor3f(r, g, b);
-        // clang-format off
-        glBegin(GL_QUADS);
-          glVertex2f(left, top);
-          glVertex2f(left + cell, top);
-          glVertex2f(left + cell, top + cell);
-          glVertex2f(left, top + cell);
-        glEnd();
-        // clang-format on
-      }
-    }
-    // Blank glyphs still take their place.
-    penX += static_cast<float>(kGlyphAdvance) * cell;
-  }
+  forEachLitCell(text, [&](const LitCell& lit) {
+    const float glyphLeft = x + static_cast<float>(lit.index * kGlyphAdvance) * cell;
+    const float left = glyphLeft + static_cast<float>(lit.column) * cell;
+    const float top = y + static_cast<float>(lit.row) * cell;
+    glColor3f(r, g, b);
+    // clang-format off
+    glBegin(GL_QUADS);
+      glVertex2f(left, top);
+      glVertex2f(left + cell, top);
+      glVertex2f(left + cell, top + cell);
+      glVertex2f(left, top + cell);
+    glEnd();
+    // clang-format on
+  });
 }

@@ -1,8 +1,8 @@
-// The built-in 5 x 7 block font, screen-space text, and the decimal rule for numbers.
+// The built-in 5 x 7 block font: the glyph rows, the one walker over the lit cells of a
+// text that every text drawer emits from, and the screen-space text drawer of the HUD.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 constexpr int32_t kGlyphColumns = 5;
@@ -14,8 +14,30 @@ constexpr char kLitCell = '#';        // a lit cell in a row pattern; anything e
 // characters without a glyph give the blank row.
 const char* glyphRow(char ch, int32_t row);
 
-// A count as the shortest decimal digit string, with a '-' only when negative.
-std::string toDecimal(int32_t value);
+// One lit cell of a text: the character's index in the text, and the cell's row (0 = top)
+// and column (0 = left) in that character's glyph.
+struct LitCell {
+  int32_t index;
+  int32_t row;
+  int32_t column;
+};
 
-// Draws `text` with its first glyph's top-left corner at (x, y); rows go towards +y.
+// Calls emit(LitCell) for every lit cell of `text`: character by character, rows top to
+// bottom, columns left to right. A character without a glyph emits nothing; the caller
+// places character `index` at index * kGlyphAdvance cells, so it still takes its place.
+template <typename Emit>
+void forEachLitCell(std::string_view text, Emit&& emit) {
+  const int32_t count = static_cast<int32_t>(text.size());
+  for (int32_t index = 0; index < count; ++index) {
+    for (int32_t row = 0; row < kGlyphRows; ++row) {
+      const char* pattern = glyphRow(text[index], row);
+      for (int32_t column = 0; column < kGlyphColumns; ++column) {
+        if (pattern[column] == kLitCell) emit(LitCell{index, row, column});
+      }
+    }
+  }
+}
+
+// Draws `text` with its first glyph's top-left corner at (x, y), `cell` units per font
+// cell (pixels in the HUD's projection); rows go towards +y.
 void drawText2D(float x, float y, std::string_view text, float cell, float r, float g, float b);

@@ -2,10 +2,11 @@
 // text, drawn last in every frame in a 2D projection of window pixels with y down.
 #include "text/hud.h"
 
-#include <GL/gl.h>
+#include <SDL3/SDL_opengl.h>
 
 #include <string>
 
+#include "text/decimal.h"
 #include "text/font.h"
 
 namespace {
@@ -14,8 +15,8 @@ constexpr float kBarHeight = 40.0f;     // pixels
 constexpr float kSeparatorTop = 39.0f;  // pixels: the bar's last row
 constexpr float kBarColor[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kSeparatorColor[3] = {0.12f, 0.12f, 0.22f};
-constexpr float kTextX = 16.0f;  // pixels, top-left of the first glyph
-constexpr float kTextY = 11.0f;
+constexpr float kTextX = 16.0f;    // pixels, top-left of the first glyph
+constexpr float kTextY = 11.0f;    // pixels
 constexpr float kTextCell = 3.0f;  // pixels per font cell
 constexpr float kTextColor[3] = {0.72f, 1.0f, 0.72f};
 

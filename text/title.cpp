@@ -1,7 +1,7 @@
 // The window title status line, rebuilt from the state in every pass.
 #include "text/title.h"
 
-#include "text/font.h"
+#include "text/decimal.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 // inside its wall above the window. Both wall orientations share one drawer.
 #include "text/wall_counters.h"
 
-#include <GL/gl.h>
+#include <SDL3/SDL_opengl.h>
 
+#include "text/decimal.h"
 #include "text/font.h"
 
 namespace {
@@ -40,26 +41,20 @@ void drawWallText(WallAxis axis, float wall, float centreAlong, float centreY,
   const float alongStart =
       centreAlong - static_cast<float>(count) * static_cast<float>(kGlyphAdvance) * cell / 2.0f;
   const float topY = centreY + static_cast<float>(kGlyphRows) * cell / 2.0f;
-  for (int32_t i = 0; i < count; ++i) {
-    const float glyphStart = alongStart + static_cast<float>(i * kGlyphAdvance) * cell;
-    for (int32_t row = 0; row < kGlyphRows; ++row) {
-      const char* pattern = glyphRow(text[i], row);
-      const float y0 = topY - static_cast<float>(row) * cell;  // rows run downward
-      for (int32_t column = 0; column < kGlyphColumns; ++column) {
-        if (pattern[column] != kLitCell) continue;
-        const float a0 = glyphStart + static_cast<float>(column) * cell;
-        glColor3f(kCounterColor[0], kCounterColor[1], kCounterColor[2]);
-        // clang-format off
-        glBegin(GL_QUADS);
-          wallVertex(axis, plane, a0, y0);
-          wallVertex(axis, plane, a0 + cell, y0);
-          wallVertex(axis, plane, a0 + cell, y0 - cell);
-          wallVertex(axis, plane, a0, y0 - cell);
-        glEnd();
-        // clang-format on
-      }
-    }
-  }
+  forEachLitCell(text, [&](const LitCell& lit) {
+    const float glyphStart = alongStart + static_cast<float>(lit.index * kGlyphAdvance) * cell;
+    const float a0 = glyphStart + static_cast<float>(lit.column) * cell;
+    const float y0 = topY - static_cast<float>(lit.row) * cell;  // rows run downward
+    glColor3f(kCounterColor[0], kCounterColor[1], kCounterColor[2]);
+    // clang-format off
+    glBegin(GL_QUADS);
+      wallVertex(axis, plane, a0, y0);
+      wallVertex(axis, plane, a0 + cell, y0);
+      wallVertex(axis, plane, a0 + cell, y0 - cell);
+      wallVertex(axis, plane, a0, y0 - cell);
+    glEnd();
+    // clang-format on
+  });
   glEnable(GL_LIGHTING);
 }
 

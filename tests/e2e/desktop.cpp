@@ -1,12 +1,14 @@
 // Child processes, Xvfb and the X tools for the end-to-end tests.
 #include "tests/e2e/desktop.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -134,31 +136,44 @@ std::string runOnDisplay(const std::string& display, const std::string& command,
   return output;
 }
 
-Screenshot takeScreenshot(const std::string& display) {
-  Screenshot shot;
-  int status = 0;
-  const std::string ppm = runOnDisplay(display, "import -window root -depth 8 ppm:-", &status);
-  if (status != 0) return shot;
-  // Binary PPM: "P6", width, height, maximum value, one whitespace byte, then the pixels.
-  size_t pos = 0;
-  std::vector<std::string> fields;
-  while (fields.size() < 4 && pos < ppm.size()) {
-    while (pos < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[pos]))) ++pos;
-    if (pos < ppm.size() && ppm[pos] == '#') {
-      while (pos < ppm.size() && ppm[pos] != '\n') ++pos;
-      continue;
-    }
-    const size_t start = pos;
-    while (pos < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[pos]))) ++pos;
-    fields.push_back(ppm.substr(start, pos - start));
+namespace {
+
+// The 8-bit channel of `pixel` under `mask` (a run of bits, as TrueColor visuals have).
+uint8_t channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const unsigned long maximum = mask >> shift;
+  return static_cast<uint8_t>(((pixel & mask) >> shift) * 255u / maximum);
+}
+
+}  // namespace
+
+Image takeScreenshot(const std::string& display) {
+  Image shot;
+  Display* connection = XOpenDisplay(display.c_str());
+  if (!connection) return shot;
+  const Window root = DefaultRootWindow(connection);
+  XWindowAttributes attributes;
+  XImage* pixels = nullptr;
+  if (XGetWindowAttributes(connection, root, &attributes)) {
+    pixels = XGetImage(connection, root, 0, 0, static_cast<unsigned>(attributes.width),
+                       static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   }
-  if (fields.size() < 4 || fields[0] != "P6" || fields[3] != "255") return shot;
-  ++pos;
-  shot.width = std::stoi(fields[1]);
-  shot.height = std::stoi(fields[2]);
-  const size_t bytes = static_cast<size_t>(3 * shot.width * shot.height);
-  if (ppm.size() < pos + bytes) return Screenshot{};
-  shot.rgb.assign(ppm.begin() + static_cast<long>(pos),
-                  ppm.begin() + static_cast<long>(pos + bytes));
+  if (pixels) {
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.rgb.resize(static_cast<size_t>(3 * shot.width * shot.height));
+    for (int32_t y = 0; y < shot.height; ++y) {
+      for (int32_t x = 0; x < shot.width; ++x) {
+        const unsigned long pixel = XGetPixel(pixels, x, y);
+        uint8_t* out = &shot.rgb[static_cast<size_t>(3 * (y * shot.width + x))];
+        out[0] = channel(pixel, pixels->red_mask);
+        out[1] = channel(pixel, pixels->green_mask);
+        out[2] = channel(pixel, pixels->blue_mask);
+      }
+    }
+    XDestroyImage(pixels);
+  }
+  XCloseDisplay(connection);
   return shot;
 }

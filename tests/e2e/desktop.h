@@ -1,5 +1,5 @@
 // End-to-end test support: child processes that are always cleaned up, a private Xvfb
-// display, and the X tools (xdotool, import) a person's desktop would offer.
+// display, the X tool (xdotool) a person's desktop would offer, and screenshots through Xlib.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/image.h"
 
 // A child process in its own process group, with its stderr in a file.
 struct Child {
@@ -43,16 +45,9 @@ void stopXServer(XServer& server);
 std::string runOnDisplay(const std::string& display, const std::string& command,
                          int* status = nullptr);
 
-// A screenshot of the whole screen as RGB, row 0 at the top.
-struct Screenshot {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int32_t x, int32_t y) const { return &rgb[3 * (y * width + x)]; }
-};
-
-// Takes one with ImageMagick's import; empty on failure.
-Screenshot takeScreenshot(const std::string& display);
+// The whole screen of `display` as RGB, read with XGetImage from the root window; an empty
+// image when the display cannot be opened or read.
+Image takeScreenshot(const std::string& display);
 
 // Seconds since an arbitrary start, for deadlines.
 double nowSeconds();

@@ -102,9 +102,9 @@ TEST_F(DesktopTest, OpensAt900x700WithTheStartTitle) {
 TEST_F(DesktopTest, SpaceTogglesThePauseAndAPausedGameStandsStill) {
   pause();
   const std::string pausedTitle = title();
-  const Screenshot first = takeScreenshot(x_.display);
+  const Image first = takeScreenshot(x_.display);
   sleepSeconds(0.4);  // many frames at any refresh rate
-  const Screenshot later = takeScreenshot(x_.display);
+  const Image later = takeScreenshot(x_.display);
   ASSERT_FALSE(first.rgb.empty());
   EXPECT_EQ(title(), pausedTitle);
   EXPECT_TRUE(first.rgb == later.rgb) << "the paused picture changed";
@@ -118,7 +118,7 @@ TEST_F(DesktopTest, SpaceTogglesThePauseAndAPausedGameStandsStill) {
 TEST_F(DesktopTest, ResetStartsANewGameAndKeepsThePause) {
   sleepSeconds(1.5);  // let the game move on
   pause();
-  const Screenshot played = takeScreenshot(x_.display);
+  const Image played = takeScreenshot(x_.display);
   press("r");
   EXPECT_TRUE(waitForTitle(kStartTitle + kPausedSuffix, 2.0)) << title();
   sleepSeconds(0.1);
@@ -143,7 +143,7 @@ TEST_F(DesktopTest, F11TwiceKeepsTheGameAsItWas) {
 TEST_F(DesktopTest, UnlistedKeysChangeNothing) {
   pause();
   const std::string before = title();
-  const Screenshot shot = takeScreenshot(x_.display);
+  const Image shot = takeScreenshot(x_.display);
   press("a");
   press("Return");
   press("F1");
@@ -171,7 +171,7 @@ TEST_F(DesktopTest, CloseButtonQuitsWithExitCodeZero) {
 }
 
 // Counts pixels near an expected colour inside a rectangle.
-int32_t countNear(const Screenshot& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+int32_t countNear(const Image& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                   const uint8_t (&rgb)[3], int32_t tolerance) {
   int32_t count = 0;
   for (int32_t y = y0; y < y1; ++y) {
@@ -188,10 +188,10 @@ int32_t countNear(const Screenshot& shot, int32_t x0, int32_t y0, int32_t x1, in
 
 TEST_F(DesktopTest, ScreenshotShowsHudCubeAndWindowFrames) {
   pause();
-  const Screenshot shot = takeScreenshot(x_.display);
+  const Image shot = takeScreenshot(x_.display);
   ASSERT_EQ(shot.width, kScreenWidth);
   ASSERT_EQ(shot.height, kScreenHeight);
-  run("import -window root png:" + outputPath("screenshot.png"));
+  ASSERT_TRUE(writePng(outputPath("screenshot.png"), shot));
 
   // The HUD: a black bar over the top 39 rows, with pale green text in it.
   const uint8_t black[3] = {0, 0, 0};

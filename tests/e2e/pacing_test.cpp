@@ -9,6 +9,7 @@
 
 #include "app/shell.h"
 #include "bench/bench_states.h"
+#include "render/gl_state.h"
 #include "tests/e2e/desktop.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "render/meshes.h"
 #include "render/room.h"
 #include "sim/state.h"
-#include "tests/render/gl_expect.h"
+#include "tests/support/gl_expect.h"
 #include "text/hud.h"
 #include "text/wall_counters.h"
 

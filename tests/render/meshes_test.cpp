@@ -10,31 +10,14 @@
 #include <vector>
 
 #include "render/meshes.h"
-#include "tests/render/gl_expect.h"
+#include "tests/render/dvec3.h"
+#include "tests/support/gl_expect.h"
 
 namespace {
 
-using Vec = std::array<double, 3>;
-
-Vec toVec(const Values& v) {
-  return {v[0], v[1], v[2]};
-}
-Vec minus(const Vec& a, const Vec& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-Vec cross(const Vec& a, const Vec& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double dot(const Vec& a, const Vec& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-double length(const Vec& a) {
-  return std::sqrt(dot(a, a));
-}
-
 // Distance between two recorded points.
 double distance(const Values& a, const Values& b) {
-  return length(minus(toVec(a), toVec(b)));
+  return length(subtract(toDVec3(a), toDVec3(b)));
 }
 
 // ---- Cube faces ---------------------------------------------------------------------------
@@ -71,9 +54,9 @@ TEST(CubeFaces, ColoursAndOutwardNormalsInTableOrder) {
     expectCall(calls[first], "glColor3f", cases[face].color, label + " colour");
     expectCall(calls[first + 1], "glNormal3f", cases[face].normal, label + " normal");
     // Every corner lies on the face the normal points out of.
-    const Vec normal = toVec(cases[face].normal);
+    const DVec3 normal = toDVec3(cases[face].normal);
     for (size_t c = 0; c < 4; ++c) {
-      EXPECT_EQ(dot(toVec(calls[first + 2 + c].args), normal), 1.0) << label << " corner " << c;
+      EXPECT_EQ(dot(toDVec3(calls[first + 2 + c].args), normal), 1.0) << label << " corner " << c;
     }
   }
 }
@@ -85,18 +68,18 @@ TEST(CubeFaces, EveryFaceWindsCounterClockwiseSeenFromOutside) {
   ASSERT_EQ(quads.normals.size(), 6u);
   std::set<std::vector<double>> corners;
   for (size_t face = 0; face < 6; ++face) {
-    const Vec normal = toVec(quads.normals[face]);
-    Vec corner[4];
+    const DVec3 normal = toDVec3(quads.normals[face]);
+    DVec3 corner[4];
     for (size_t c = 0; c < 4; ++c) {
-      corner[c] = toVec(quads.vertices[face * 4 + c]);
+      corner[c] = toDVec3(quads.vertices[face * 4 + c]);
       corners.insert(quads.vertices[face * 4 + c]);
     }
     // Each turn of the outline, corner c -> c+1 -> c+2, bends to the left of a viewer on the
     // normal's side: the cross product of the two edges points along the normal.
     for (size_t c = 0; c < 4; ++c) {
-      const Vec in = minus(corner[(c + 1) % 4], corner[c]);
-      const Vec out = minus(corner[(c + 2) % 4], corner[(c + 1) % 4]);
-      const Vec turn = cross(in, out);
+      const DVec3 in = subtract(corner[(c + 1) % 4], corner[c]);
+      const DVec3 out = subtract(corner[(c + 2) % 4], corner[(c + 1) % 4]);
+      const DVec3 turn = cross(in, out);
       EXPECT_GT(dot(turn, normal), 0.0)
           << "face " << face + 1 << " turns clockwise at corner " << (c + 1) % 4;
       EXPECT_NEAR(length(turn), 4.0, 1e-12) << "face " << face + 1 << " is not a square";

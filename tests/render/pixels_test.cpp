@@ -15,55 +15,15 @@
 
 #include "render/frame.h"
 #include "sim/state.h"
+#include "tests/render/dvec3.h"
 #include "tests/support/offscreen.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-using Vec = std::array<double, 3>;
-
-Vec add(const Vec& a, const Vec& b) {
-  return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-Vec sub(const Vec& a, const Vec& b) {
-  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-Vec scale(const Vec& a, double s) {
-  return {a[0] * s, a[1] * s, a[2] * s};
-}
-double dot(const Vec& a, const Vec& b) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-double length(const Vec& a) {
-  return std::sqrt(dot(a, a));
-}
-Vec normalized(const Vec& a) {
-  return scale(a, 1.0 / length(a));
-}
-Vec cross(const Vec& a, const Vec& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double radians(double degrees) {
-  return degrees * std::numbers::pi / 180.0;
-}
-
-// Right-handed rotations about the axes, as glRotatef turns.
-Vec rotateX(const Vec& p, double degrees) {
-  const double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
-  return {p[0], c * p[1] - s * p[2], s * p[1] + c * p[2]};
-}
-Vec rotateY(const Vec& p, double degrees) {
-  const double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
-  return {c * p[0] + s * p[2], p[1], -s * p[0] + c * p[2]};
-}
-Vec rotateZ(const Vec& p, double degrees) {
-  const double c = std::cos(radians(degrees)), s = std::sin(radians(degrees));
-  return {c * p[0] - s * p[1], s * p[0] + c * p[1], p[2]};
-}
-
 // The camera: world to eye is the yaw about y, the 13 degree pitch about x, then the
 // room centre set 8.9 ahead and 0.15 below the line of sight; 60 degrees vertical view.
-constexpr Vec kCameraOffset = {0.0, -0.15, -8.9};
+constexpr DVec3 kCameraOffset = {0.0, -0.15, -8.9};
 constexpr double kPitch = 13.0;
 constexpr double kHalfFovY = 30.0;  // degrees
 
@@ -73,16 +33,16 @@ struct Camera {
   int height = 700;
 };
 
-Vec worldToEye(const Camera& camera, const Vec& world) {
+DVec3 worldToEye(const Camera& camera, const DVec3& world) {
   return add(rotateX(rotateY(world, camera.yaw), kPitch), kCameraOffset);
 }
-Vec eyeToWorldDirection(const Camera& camera, const Vec& direction) {
+DVec3 eyeToWorldDirection(const Camera& camera, const DVec3& direction) {
   return rotateY(rotateX(direction, -kPitch), -camera.yaw);
 }
-Vec eyePosition(const Camera& camera) {
+DVec3 eyePosition(const Camera& camera) {
   return eyeToWorldDirection(camera, scale(kCameraOffset, -1.0));
 }
-Vec eyeToWorld(const Camera& camera, const Vec& eye) {
+DVec3 eyeToWorld(const Camera& camera, const DVec3& eye) {
   return add(eyePosition(camera), eyeToWorldDirection(camera, eye));
 }
 
@@ -100,8 +60,8 @@ struct Pixel {
 };
 
 // The pixel a world point lands in.
-Pixel project(const Camera& camera, const Vec& world) {
-  const Vec eye = worldToEye(camera, world);
+Pixel project(const Camera& camera, const DVec3& world) {
+  const DVec3 eye = worldToEye(camera, world);
   const double ndcX = eye[0] / (-eye[2] * tanHalfX(camera));
   const double ndcY = eye[1] / (-eye[2] * tanHalfY());
   return {static_cast<int>(std::floor((ndcX + 1.0) * 0.5 * camera.width)),
@@ -109,15 +69,15 @@ Pixel project(const Camera& camera, const Vec& world) {
 }
 
 struct Ray {
-  Vec origin;
-  Vec direction;  // unit
+  DVec3 origin;
+  DVec3 direction;  // unit
 };
 
 // The world ray from the eye through the centre of a pixel.
 Ray pixelRay(const Camera& camera, Pixel pixel) {
   const double ndcX = 2.0 * (pixel.x + 0.5) / camera.width - 1.0;
   const double ndcY = 1.0 - 2.0 * (pixel.y + 0.5) / camera.height;
-  const Vec eyeDirection = {ndcX * tanHalfX(camera), ndcY * tanHalfY(), -1.0};
+  const DVec3 eyeDirection = {ndcX * tanHalfX(camera), ndcY * tanHalfY(), -1.0};
   return {eyePosition(camera), normalized(eyeToWorldDirection(camera, eyeDirection))};
 }
 
@@ -127,24 +87,24 @@ constexpr double kCubeHalf = 1.05;
 
 // The cube's corners and normals go from its own axes to the world by the x, then y, then z
 // rotation of its angles (applied to a point as Rx(Ry(Rz p))).
-Vec cubeToWorld(const Vec& angles, const Vec& p) {
+DVec3 cubeToWorld(const DVec3& angles, const DVec3& p) {
   return rotateX(rotateY(rotateZ(p, angles[2]), angles[1]), angles[0]);
 }
-Vec worldToCube(const Vec& angles, const Vec& p) {
+DVec3 worldToCube(const DVec3& angles, const DVec3& p) {
   return rotateZ(rotateY(rotateX(p, -angles[0]), -angles[1]), -angles[2]);
 }
 
 struct CubeHit {
   double distance;  // along the ray
-  Vec normal;       // outward normal of the face entered, in the cube's own axes
+  DVec3 normal;     // outward normal of the face entered, in the cube's own axes
 };
 
 // Where a ray enters the cube, by the slab method in the cube's own axes.
-std::optional<CubeHit> hitCube(const Vec& angles, const Ray& ray) {
-  const Vec origin = worldToCube(angles, ray.origin);
-  const Vec direction = worldToCube(angles, ray.direction);
+std::optional<CubeHit> hitCube(const DVec3& angles, const Ray& ray) {
+  const DVec3 origin = worldToCube(angles, ray.origin);
+  const DVec3 direction = worldToCube(angles, ray.direction);
   double enter = -1e30, leave = 1e30;
-  Vec normal{};
+  DVec3 normal{};
   for (int axis = 0; axis < 3; ++axis) {
     if (std::fabs(direction[axis]) < 1e-12) {
       if (std::fabs(origin[axis]) > kCubeHalf) return std::nullopt;
@@ -169,7 +129,7 @@ std::optional<CubeHit> hitCube(const Vec& angles, const Ray& ray) {
 }
 
 // The face colours by outward normal in the cube's own axes.
-Vec faceColour(const Vec& normal) {
+DVec3 faceColour(const DVec3& normal) {
   if (normal[2] > 0.5) return {1.0, 0.05, 0.05};
   if (normal[2] < -0.5) return {0.0, 0.9, 0.15};
   if (normal[0] < -0.5) return {0.05, 0.25, 1.0};
@@ -180,17 +140,18 @@ Vec faceColour(const Vec& normal) {
 
 // ---- Lighting -----------------------------------------------------------------------------
 
-constexpr Vec kLightWorld = {3.5, 5.0, 6.0};
-constexpr Vec kLightAmbient = {0.18, 0.18, 0.2};
+constexpr DVec3 kLightWorld = {3.5, 5.0, 6.0};
+constexpr DVec3 kLightAmbient = {0.18, 0.18, 0.2};
 constexpr double kLightDiffuse = 0.95;
 constexpr double kGlobalAmbient = 0.2;  // GL's default light-model ambient
 
 // The colour the fixed-function pipeline gives a vertex of `material` colour (ambient and
 // diffuse through colour material, no specular), clamped to 0..1 as GL does per vertex.
-Vec litColour(const Vec& material, const Vec& normal, const Vec& position) {
-  const double diffuse = kLightDiffuse * std::max(0.0, dot(normalized(normal),
-                                                           normalized(sub(kLightWorld, position))));
-  Vec colour;
+DVec3 litColour(const DVec3& material, const DVec3& normal, const DVec3& position) {
+  const double diffuse =
+      kLightDiffuse *
+      std::max(0.0, dot(normalized(normal), normalized(subtract(kLightWorld, position))));
+  DVec3 colour;
   for (int c = 0; c < 3; ++c) {
     colour[c] = std::clamp(material[c] * (kGlobalAmbient + kLightAmbient[c] + diffuse), 0.0, 1.0);
   }
@@ -224,7 +185,7 @@ void expectChannelsWithin(const Rgb& actual, const Rgb& low, const Rgb& high, in
   }
 }
 
-Rgb toRgb(const Vec& colour) {
+Rgb toRgb(const DVec3& colour) {
   return {static_cast<int>(std::lround(colour[0] * 255.0)),
           static_cast<int>(std::lround(colour[1] * 255.0)),
           static_cast<int>(std::lround(colour[2] * 255.0))};
@@ -243,8 +204,8 @@ constexpr double kHaloRadius = 0.195;
 SimState ballsState(const Camera& camera) {
   SimState state;
   state.balls.clear();
-  const Vec glowing = eyeToWorld(camera, {-0.75, 0.45, -3.0});
-  const Vec plain = eyeToWorld(camera, {0.75, 0.45, -3.0});
+  const DVec3 glowing = eyeToWorld(camera, {-0.75, 0.45, -3.0});
+  const DVec3 plain = eyeToWorld(camera, {0.75, 0.45, -3.0});
   Ball ball;
   ball.radius = static_cast<float>(kBallRadius);
   ball.position = {float(glowing[0]), float(glowing[1]), float(glowing[2])};
@@ -263,10 +224,10 @@ SimState withoutBalls(SimState state) {
   return state;
 }
 
-Vec ballCentre(const Ball& ball) {
+DVec3 ballCentre(const Ball& ball) {
   return {ball.position.x, ball.position.y, ball.position.z};
 }
-Vec ballColour(const Ball& ball) {
+DVec3 ballColour(const Ball& ball) {
   return {ball.color.x, ball.color.y, ball.color.z};
 }
 
@@ -310,10 +271,10 @@ std::string ScenePixels::openError;
 
 TEST_F(ScenePixels, BackgroundIsClearedToBlack) {
   // A floor grid cell's middle and a point of the (undrawn) ceiling: nothing is drawn there.
-  const Vec empty[] = {{0.525, -2.7, 2.975}, {0.0, 2.7, 0.0}};
+  const DVec3 empty[] = {{0.525, -2.7, 2.975}, {0.0, 2.7, 0.0}};
   for (const SimState& state : {SimState{}, ballsState(Camera{})}) {
     const Image image = draw(state, state.balls.size() == 4 ? "render_start" : "render_balls");
-    for (const Vec& point : empty) {
+    for (const DVec3& point : empty) {
       const Pixel p = project(camera, point);
       EXPECT_EQ(pixelAt(image, p), (Rgb{0, 0, 0})) << describe(p);
     }
@@ -324,8 +285,8 @@ TEST_F(ScenePixels, FaceTowardsTheCameraShowsItsLitColourAtTheCentre) {
   struct Case {
     const char* name;
     float yaw;
-    Vec angles;
-    Vec expectedNormal;  // the face that turns to the eye, in the cube's own axes
+    DVec3 angles;
+    DVec3 expectedNormal;  // the face that turns to the eye, in the cube's own axes
   };
   const Case cases[] = {
       {"render_cube_start", 0.0f, {0, 0, 0}, {0, 0, 1}},
@@ -346,12 +307,12 @@ TEST_F(ScenePixels, FaceTowardsTheCameraShowsItsLitColourAtTheCentre) {
     ASSERT_EQ(hit->normal, c.expectedNormal) << c.name;
     // Lighting is worked out per corner and blended across the face, so the centre lies
     // between the lit colours of the face's four corners.
-    const Vec material = faceColour(hit->normal);
-    const Vec worldNormal = cubeToWorld(c.angles, hit->normal);
+    const DVec3 material = faceColour(hit->normal);
+    const DVec3 worldNormal = cubeToWorld(c.angles, hit->normal);
     Rgb low = {255, 255, 255}, high = {0, 0, 0};
     const int axis = hit->normal[0] != 0 ? 0 : hit->normal[1] != 0 ? 1 : 2;
     for (int corner = 0; corner < 4; ++corner) {
-      Vec local = {0, 0, 0};
+      DVec3 local = {0, 0, 0};
       local[axis] = hit->normal[axis];
       local[(axis + 1) % 3] = corner & 1 ? 1.0 : -1.0;
       local[(axis + 2) % 3] = corner & 2 ? 1.0 : -1.0;
@@ -370,23 +331,23 @@ TEST_F(ScenePixels, WindowFramesAppearWhereTheProjectionPutsThem) {
   const Image image = draw(SimState{}, "render_frames");
   const double h = 0.58;
   // The middles of each frame's four sides, in WindowId order.
-  const std::array<std::array<Vec, 4>, 4> sides = {{
+  const std::array<std::array<DVec3, 4>, 4> sides = {{
       {{{-4.2, -h, 0}, {-4.2, h, 0}, {-4.2, 0, -h}, {-4.2, 0, h}}},
       {{{4.2, -h, 0}, {4.2, h, 0}, {4.2, 0, -h}, {4.2, 0, h}}},
       {{{0, -h, -3.4}, {0, h, -3.4}, {-h, 0, -3.4}, {h, 0, -3.4}}},
       {{{0, -h, 3.4}, {0, h, 3.4}, {-h, 0, 3.4}, {h, 0, 3.4}}},
   }};
-  const Vec noTurn = {0, 0, 0};
+  const DVec3 noTurn = {0, 0, 0};
   int shown = 0, hidden = 0;
   for (size_t id = 0; id < sides.size(); ++id) {
-    for (const Vec& point : sides[id]) {
+    for (const DVec3& point : sides[id]) {
       const Pixel p = project(camera, point);
       const std::string label = "frame " + std::to_string(id) + ", " + describe(p);
       ASSERT_TRUE(p.x >= 0 && p.x < camera.width && p.y >= 0 && p.y < camera.height) << label;
       // Hidden where the cube stands between the eye and the line (the depth test stays on).
       const Ray ray = pixelRay(camera, p);
       const std::optional<CubeHit> hit = hitCube(noTurn, ray);
-      const bool behindCube = hit && hit->distance < length(sub(point, ray.origin));
+      const bool behindCube = hit && hit->distance < length(subtract(point, ray.origin));
       if (behindCube) {
         ++hidden;
         EXPECT_NE(pixelAt(image, p), kFrameGreen) << label << " should be hidden by the cube";
@@ -396,7 +357,7 @@ TEST_F(ScenePixels, WindowFramesAppearWhereTheProjectionPutsThem) {
       }
     }
     // The window itself is open: its middle is not frame-coloured.
-    const Vec middle = scale(add(sides[id][0], sides[id][1]), 0.5);
+    const DVec3 middle = scale(add(sides[id][0], sides[id][1]), 0.5);
     EXPECT_NE(pixelAt(image, project(camera, middle)), kFrameGreen) << "frame " << id;
   }
   // From the start the near and side frames show and the far one is partly behind the cube.
@@ -408,11 +369,11 @@ TEST_F(ScenePixels, BallsShowTheirLitColourAtTheirProjectedCentres) {
   const SimState state = ballsState(Camera{});
   const Image image = draw(state, "render_balls");
   for (const Ball& ball : state.balls) {
-    const Vec centre = ballCentre(ball);
+    const DVec3 centre = ballCentre(ball);
     const Pixel p = project(camera, centre);
     // The sphere point seen there faces the eye; the coarse mesh is lit per vertex.
-    const Vec toEye = normalized(sub(eyePosition(camera), centre));
-    const Vec front = add(centre, scale(toEye, kBallRadius));
+    const DVec3 toEye = normalized(subtract(eyePosition(camera), centre));
+    const DVec3 front = add(centre, scale(toEye, kBallRadius));
     const Rgb expected = toRgb(litColour(ballColour(ball), toEye, front));
     expectChannelsWithin(pixelAt(image, p), expected, expected, 8,
                          "ball with glow " + std::to_string(ball.glow) + " at " + describe(p));
@@ -430,14 +391,14 @@ TEST_F(ScenePixels, HaloBrightensTheRimOfAGlowingBallOnly) {
     const bool glowing = ball.glow > 0.0f;
     const float alpha = (ball.glow / 0.1f) * 0.28f + 0.12f;
     const Rgb brightening = toRgb(scale({0.1, 0.55, 1.0}, 2.0 * alpha));
-    const Vec centre = ballCentre(ball);
+    const DVec3 centre = ballCentre(ball);
     const Pixel middle = project(camera, centre);
     const int reach = 60;  // pixels around the centre; the halo is about 40 across
     int rimPixels = 0;
     for (int y = middle.y - reach; y <= middle.y + reach; ++y) {
       for (int x = middle.x - reach; x <= middle.x + reach; ++x) {
         const Ray ray = pixelRay(camera, {x, y});
-        const Vec toCentre = sub(centre, ray.origin);
+        const DVec3 toCentre = subtract(centre, ray.origin);
         const double missBy = length(cross(toCentre, ray.direction));
         const Rgb before = pixelAt(without, {x, y});
         const Rgb after = pixelAt(withBalls, {x, y});

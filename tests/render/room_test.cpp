@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/room.h"
-#include "tests/render/gl_expect.h"
+#include "tests/support/gl_expect.h"
 
 namespace {
 

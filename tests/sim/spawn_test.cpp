@@ -1,8 +1,7 @@
-// Tests of spawnChild: the two worked examples, the cycle term, the speed rule for slow
-// and fast parents, the colour clamp and the fixed child fields.
+// Tests of spawnChild: children worked out by hand for a resting and a moving parent, the cycle
+// term, the speed rule for slow and fast parents, the colour clamp and the fixed child fields.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -12,17 +11,12 @@
 
 namespace {
 
-// Euclidean length.
-float length(const Vec3& v) {
-  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
 // A parent with its timers run out.
 Ball parentBall(Vec3 position, Vec3 velocity, Vec3 color, float radius = kTestRadius) {
   return Ball{position, velocity, radius, color, 0.0f, 0.0f};
 }
 
-TEST(SpawnChild, WorkedExamples) {
+TEST(SpawnChild, ChildrenWorkedOutByHand) {
   struct Case {
     std::string name;
     Ball parent;

@@ -1,12 +1,13 @@
 // A real GL context for drawing tests: SDL's offscreen video driver on Mesa, set up by the
-// game's own start-up functions, plus pixel read-back and a PNG writer for people to look.
+// game's own start-up functions, plus pixel read-back.
 #pragma once
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "tests/support/image.h"
 
 struct OffscreenGl {
   SDL_Window* window = nullptr;
@@ -18,16 +19,5 @@ struct OffscreenGl {
 bool openOffscreenGl(OffscreenGl& gl, std::string& error);
 void closeOffscreenGl(OffscreenGl& gl);
 
-// An RGB image, row 0 at the top.
-struct Image {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int32_t x, int32_t y) const { return &rgb[3 * (y * width + x)]; }
-};
-
 // Reads the back buffer of the current context (what the next swap would show).
 Image readBackBuffer(int32_t width, int32_t height);
-
-// Writes an uncompressed PNG; false on an I/O error.
-bool writePng(const std::string& path, const Image& image);

@@ -1,5 +1,5 @@
-// The block font: glyph table checks that catch a mistyped glyph or lookup, the decimal
-// rule, and the exact quads drawText2D sends.
+// The block font: glyph table checks that catch a mistyped glyph or lookup, and the exact
+// quads drawText2D sends.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -169,24 +169,6 @@ TEST(Font, OnlyTheDrawnCharactersHaveGlyphs) {
   // The same through bytes as they come from a string: 0xB0 and 0xFF are negative chars.
   for (const char ch : std::string("\x01\x1F -CDHJKMPQUVXYZ[_abcxyz\x7F\x80\xB0\xD7\xFF")) {
     EXPECT_EQ(litCells(ch), 0) << "byte " << (static_cast<int32_t>(ch) & 0xFF);
-  }
-}
-
-TEST(Font, DecimalRule) {
-  struct Case {
-    int32_t value;
-    const char* expected;
-  };
-  const Case cases[] = {{0, "0"},
-                        {7, "7"},
-                        {10, "10"},
-                        {64, "64"},
-                        {1000, "1000"},
-                        {-5, "-5"},
-                        {INT32_MAX, "2147483647"},
-                        {INT32_MIN, "-2147483648"}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(toDecimal(c.value), c.expected) << "value " << c.value;
   }
 }
 

@@ -6,34 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/gl_recorder.h"
+#include "tests/support/gl_expect.h"
 #include "tests/text/text_decode.h"
 #include "text/hud.h"
 
 namespace {
-
-using Values = std::vector<double>;
-
-// The GL state the HUD cares about, followed through a recorded call list.
-struct TrackedState {
-  bool lighting = true;  // as the start-up leaves it
-  bool depthTest = true;
-  double matrixMode = GL_MODELVIEW;
-  Values color;
-};
-
-// Applies one recorded call to the tracked state.
-void apply(TrackedState& state, const GlCall& call) {
-  if (call.name == "glEnable" || call.name == "glDisable") {
-    const bool on = call.name == "glEnable";
-    if (call.args[0] == GL_LIGHTING) state.lighting = on;
-    if (call.args[0] == GL_DEPTH_TEST) state.depthTest = on;
-  } else if (call.name == "glMatrixMode") {
-    state.matrixMode = call.args[0];
-  } else if (call.name == "glColor3f") {
-    state.color = call.args;
-  }
-}
 
 // Records one HUD.
 void recordHud(int32_t width, int32_t height, int32_t ballCount, int32_t lostCount, bool gameOver,
@@ -91,11 +68,11 @@ TEST(Hud, BarAndSeparatorSpanTheWidth) {
         << "separator at width " << width;
   }
   // Each rectangle's colour is the last one set before its glBegin.
-  TrackedState state;
+  TrackedGlState state;
   std::vector<Values> colorsAtBegin;
   for (const GlCall& call : glCalls()) {
     if (call.name == "glBegin") colorsAtBegin.push_back(state.color);
-    apply(state, call);
+    applyCall(state, call);
   }
   ASSERT_GE(colorsAtBegin.size(), 3u);
   EXPECT_EQ(colorsAtBegin[0], (Values{0.0, 0.0, 0.0}));
@@ -125,7 +102,7 @@ TEST(Hud, SetsUpWindowPixelsWithYDown) {
 
 TEST(Hud, DrawsUnlitWithoutDepthAndRestoresBoth) {
   recordHud(900, 700, 0, 5, true, 2);
-  TrackedState state;
+  TrackedGlState state;
   size_t drawnBatches = 0;
   for (const GlCall& call : glCalls()) {
     if (call.name == "glBegin") {
@@ -133,7 +110,7 @@ TEST(Hud, DrawsUnlitWithoutDepthAndRestoresBoth) {
       EXPECT_FALSE(state.lighting) << "batch " << drawnBatches << " drawn lit";
       EXPECT_FALSE(state.depthTest) << "batch " << drawnBatches << " drawn with depth test";
     }
-    apply(state, call);
+    applyCall(state, call);
   }
   EXPECT_GT(drawnBatches, 2u);
   // On return: lighting and depth test on, model-view current, the text colour left set.

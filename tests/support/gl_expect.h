@@ -1,7 +1,8 @@
-// Checking helpers for the renderer's recorded GL calls: exact call comparison with readable
-// failures, and a tracker that follows the GL state a call list leaves behind.
+// Checking helpers for recorded GL calls, shared by the render and text tests: exact call
+// comparison with readable failures, and one tracker of the GL state a call list leaves.
 #pragma once
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -34,8 +35,10 @@ struct TrackedGlState {
   bool blend = false;
   bool depthTest = true;
   bool depthMask = true;
-  int matrixDepth = 0;        // pushes minus pops
-  int lowestMatrixDepth = 0;  // below 0 means a pop without its push
+  double matrixMode = GL_MODELVIEW;  // the enum's value
+  Values color;                      // the last glColor3f's arguments; empty before one
+  int matrixDepth = 0;               // pushes minus pops
+  int lowestMatrixDepth = 0;         // below 0 means a pop without its push
 };
 
 // Applies one recorded call to the tracked state.

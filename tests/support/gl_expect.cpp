@@ -1,7 +1,5 @@
-// Checking helpers for the renderer's recorded GL calls.
-#include "tests/render/gl_expect.h"
-
-#include <GL/gl.h>
+// Checking helpers for recorded GL calls.
+#include "tests/support/gl_expect.h"
 
 #include <algorithm>
 #include <sstream>
@@ -48,6 +46,10 @@ void applyCall(TrackedGlState& state, const GlCall& call) {
     if (call.args[0] == GL_LIGHTING) state.lighting = on;
     if (call.args[0] == GL_BLEND) state.blend = on;
     if (call.args[0] == GL_DEPTH_TEST) state.depthTest = on;
+  } else if (call.name == "glMatrixMode") {
+    state.matrixMode = call.args[0];
+  } else if (call.name == "glColor3f") {
+    state.color = call.args;
   } else if (call.name == "glDepthMask") {
     state.depthMask = call.args[0] != 0.0;
   } else if (call.name == "glPushMatrix") {

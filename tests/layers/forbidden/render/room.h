@@ -1,0 +1,4 @@
+// Breaks the layers: GL in a header.
+#pragma once
+
+#include <SDL3/SDL_opengl.h>
