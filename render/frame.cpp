@@ -18,8 +18,8 @@ constexpr int kDefaultWidth = 900;       // pixels, when the size query writes n
 constexpr int kDefaultHeight = 700;      // pixels
 constexpr int kMinHeight = 1;            // pixels; keeps the aspect ratio finite
 constexpr float kHalfFovY = 0.5235988f;  // radians: a 60 degree vertical field of view
-constexpr float kNearPlane = 0.1f;
-constexpr float kFarPlane = 100.0f;
+constexpr float kNearPlane = 0.1f;       // world units from the eye
+constexpr float kFarPlane = 100.0f;      // world units from the eye
 constexpr GLfloat kClearColor[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr Vec3 kCameraOffset{0.0f, -0.15f, -8.9f};  // room centre as seen from the eye
 constexpr float kCameraPitch = 13.0f;               // degrees about x: looking down

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kHalfPi = 1.5707964f;  // radians
+constexpr float kTwoPi = 6.2831855f;   // radians
 
 // One face of the unit cube: its colour, outward normal and corners, counter-clockwise
 // seen from outside.
@@ -60,8 +60,8 @@ constexpr float kHaloAlphaBase = 0.12f;   // alpha as the glow runs out
 constexpr float kHaloMargin = 0.025f;     // halo radius beyond the ball's, world units
 constexpr int32_t kHaloBands = 10;        // latitude bands
 constexpr int32_t kHaloSegments = 18;     // longitude segments
-constexpr int32_t kSphereBands = 12;
-constexpr int32_t kSphereSegments = 20;
+constexpr int32_t kSphereBands = 12;      // latitude bands
+constexpr int32_t kSphereSegments = 20;   // longitude segments
 
 // clang-format off
 

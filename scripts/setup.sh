@@ -13,7 +13,7 @@ basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa
               libglx-mesa0 libegl-mesa0 libegl1)
 sdlBuildPackages=(dpkg-dev debian-archive-keyring libx11-dev libxext-dev libxrandr-dev
                   libxcursor-dev libxi-dev libxfixes-dev libxss-dev libegl-dev)
-testPackages=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick
+testPackages=(libgtest-dev libbenchmark-dev libx11-dev libstb-dev xvfb xauth xdotool x11-utils
               desktop-file-utils valgrind)
 [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ] && testPackages+=(clang libclang-rt-14-dev)
 

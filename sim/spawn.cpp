@@ -13,11 +13,11 @@ constexpr float kSlowParentSpeed = 0.5f;    // parents slower than this (world u
 constexpr float kSlowParentStandIn = 1.5f;  // ... count as this fast
 constexpr float kChildSpeedFactor = 1.03f;  // a child is a little faster than its parent
 constexpr int32_t kCyclePeriod = 7;         // spawns before the cycle term repeats
-constexpr float kCycleStep = 0.09f;
-constexpr float kCycleBase = 0.35f;
-constexpr float kOffsetRadii = 2.5f;  // child centre distance from the parent's, in radii
-constexpr float kColorMin = 0.15f;
-constexpr float kColorMax = 1.0f;
+constexpr float kCycleStep = 0.09f;         // world units per second added per spawn in the cycle
+constexpr float kCycleBase = 0.35f;         // world units per second, the cycle term's start
+constexpr float kOffsetRadii = 2.5f;        // child centre distance from the parent's, in radii
+constexpr float kColorMin = 0.15f;          // per channel, in 0..1
+constexpr float kColorMax = 1.0f;           // per channel, in 0..1
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr float kStartRadius = 0.17f;
+constexpr float kStartRadius = 0.17f;    // world units
 constexpr float kStartCooldown = 0.75f;  // starting balls cannot spawn for the first 0.75 s
 
 Ball startingBall(Vec3 position, Vec3 velocity, Vec3 color) {

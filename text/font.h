@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr int32_t kGlyphColumns = 5;
-constexpr int32_t kGlyphRows = 7;
+constexpr int32_t kGlyphColumns = 5;  // cells across a glyph
+constexpr int32_t kGlyphRows = 7;     // cells down a glyph: the text height
 constexpr int32_t kGlyphAdvance = 6;  // cells per character: one dark column between glyphs
 constexpr char kLitCell = '#';        // a lit cell in a row pattern; anything else is dark
 

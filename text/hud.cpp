@@ -17,7 +17,7 @@ constexpr float kBarColor[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kSeparatorColor[3] = {0.12f, 0.12f, 0.22f};
 constexpr float kTextX = 16.0f;    // pixels, top-left of the first glyph
 constexpr float kTextY = 11.0f;    // pixels
-constexpr float kTextCell = 3.0f;  // pixels per font cell
+constexpr float kTextCell = 3.0f;  // pixels per font cell: text 21 pixels high
 constexpr float kTextColor[3] = {0.72f, 1.0f, 0.72f};
 
 // One flat GL_QUADS batch from (left, top) to (right, bottom) in the current colour.

@@ -10,8 +10,8 @@
 namespace {
 
 constexpr float kCounterLift = 0.55f;   // text centre above the window's half-size, world units
-constexpr float kCounterCell = 0.095f;  // cell side, world units
-constexpr float kPlaneInset = 0.025f;   // text plane's distance from the wall toward the centre
+constexpr float kCounterCell = 0.095f;  // cell side, world units: text 0.665 high
+constexpr float kPlaneInset = 0.025f;   // world units from the wall toward the centre
 constexpr float kCounterColor[3] = {0.65f, 1.0f, 0.65f};
 
 // Which kind of wall the text lies on; the text runs along +z on x walls, +x on z walls.

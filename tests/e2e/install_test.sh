@@ -17,7 +17,7 @@ test -f "$entry" || { echo "no desktop entry"; exit 1; }
 desktop-file-validate "$entry"
 grep -qx 'Exec=velmora' "$entry"
 
-# The installed binary runs: with no usable video it fails the documented way.
+# The installed binary runs: with no usable video it logs why and exits with status 1.
 set +e
 SDL_VIDEO_DRIVER=dummy "$prefix/bin/velmora" 2>"$prefix/log"
 code=$?

@@ -1,5 +1,6 @@
-// The scene frame through the recording GL and SDL: the thirteen steps in their order with
-// their arguments, the projection for several window sizes, and the state it leaves.
+// The scene frame through the recording GL and SDL: the size query, the set-up calls and
+// every drawn part in their order with their arguments, the projection for several window
+// sizes, and the state it leaves.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -33,9 +34,9 @@ std::vector<GlCall> recordFrame(const SimState& state, const ReportedSize& size)
   return calls;
 }
 
-// The frame as its parts describe it, for a window of width x height after the clamp: the
-// set-up calls with their arguments, then what each draw function sends on its own.
-std::vector<GlCall> describedFrame(const SimState& state, int width, int height) {
+// The frame expected for a window of width x height after the clamp: the set-up calls with
+// their arguments written out, and for each drawn part what its draw function sends alone.
+std::vector<GlCall> expectedFrame(const SimState& state, int width, int height) {
   std::vector<GlCall> frame;
   const auto add = [&](const char* name, const Values& args) { frame.push_back({name, args}); };
   const auto addPart = [&](const std::function<void()>& draw) {
@@ -101,7 +102,7 @@ SimState midGameState() {
   return state;
 }
 
-TEST(Frame, CallsAreTheStepsAndPartsInOrder) {
+TEST(Frame, SetUpAndPartsInOrder) {
   struct Case {
     const char* label;
     SimState state;
@@ -117,7 +118,7 @@ TEST(Frame, CallsAreTheStepsAndPartsInOrder) {
       {"size query writes nothing", SimState{}, {false, 1234, 567}, 900, 700},
   };
   for (const Case& c : cases) {
-    const std::vector<GlCall> expected = describedFrame(c.state, c.width, c.height);
+    const std::vector<GlCall> expected = expectedFrame(c.state, c.width, c.height);
     expectSameCalls(recordFrame(c.state, c.reported), expected, c.label);
     // Nothing is kept between frames: a second frame of the same state is the same.
     expectSameCalls(recordFrame(c.state, c.reported), expected,

@@ -30,30 +30,65 @@ std::vector<GlCall> recordRoom(const Bounds& b) {
       [&] { drawRoom(b.xMin, b.xMax, b.yMin, b.yMax, b.zMin, b.zMax, b.windowHalf); });
 }
 
-// The 60 vertices as the room is described: the end rectangles at zMin and zMax, the four
-// edges along z, then per grid step a line across z followed by one across x.
-std::vector<Values> describedRoomLines(const Bounds& b) {
+// One line of the batch: its two ends.
+struct Segment {
+  float x0, y0, z0, x1, y1, z1;
+};
+
+// The 30 lines of the lopsided room, written out: the end rectangles at zMin and zMax
+// (bottom, right, top, left), the four edges along z, then for each grid step a line across
+// z followed by one across x. Its bounds make every grid coordinate exact in float.
+constexpr Segment kLopsidedLines[] = {
+    {-1.5f, -2.0f, -4.0f, 3.25f, -2.0f, -4.0f},
+    {3.25f, -2.0f, -4.0f, 3.25f, 5.0f, -4.0f},
+    {3.25f, 5.0f, -4.0f, -1.5f, 5.0f, -4.0f},
+    {-1.5f, 5.0f, -4.0f, -1.5f, -2.0f, -4.0f},
+    {-1.5f, -2.0f, 6.5f, 3.25f, -2.0f, 6.5f},
+    {3.25f, -2.0f, 6.5f, 3.25f, 5.0f, 6.5f},
+    {3.25f, 5.0f, 6.5f, -1.5f, 5.0f, 6.5f},
+    {-1.5f, 5.0f, 6.5f, -1.5f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, -4.0f, -1.5f, -2.0f, 6.5f},
+    {3.25f, -2.0f, -4.0f, 3.25f, -2.0f, 6.5f},
+    {3.25f, 5.0f, -4.0f, 3.25f, 5.0f, 6.5f},
+    {-1.5f, 5.0f, -4.0f, -1.5f, 5.0f, 6.5f},
+    {-1.5f, -2.0f, -4.0f, -1.5f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, -4.0f, 3.25f, -2.0f, -4.0f},
+    {-0.90625f, -2.0f, -4.0f, -0.90625f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, -2.6875f, 3.25f, -2.0f, -2.6875f},
+    {-0.3125f, -2.0f, -4.0f, -0.3125f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, -1.375f, 3.25f, -2.0f, -1.375f},
+    {0.28125f, -2.0f, -4.0f, 0.28125f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, -0.0625f, 3.25f, -2.0f, -0.0625f},
+    {0.875f, -2.0f, -4.0f, 0.875f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, 1.25f, 3.25f, -2.0f, 1.25f},
+    {1.46875f, -2.0f, -4.0f, 1.46875f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, 2.5625f, 3.25f, -2.0f, 2.5625f},
+    {2.0625f, -2.0f, -4.0f, 2.0625f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, 3.875f, 3.25f, -2.0f, 3.875f},
+    {2.65625f, -2.0f, -4.0f, 2.65625f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, 5.1875f, 3.25f, -2.0f, 5.1875f},
+    {3.25f, -2.0f, -4.0f, 3.25f, -2.0f, 6.5f},
+    {-1.5f, -2.0f, 6.5f, 3.25f, -2.0f, 6.5f},
+};
+
+// The twelve box edges of the game's room, the first lines of its batch; its grid is
+// checked on its own below.
+constexpr Segment kGameRoomBoxEdges[] = {
+    {-4.2f, -2.7f, -3.4f, 4.2f, -2.7f, -3.4f}, {4.2f, -2.7f, -3.4f, 4.2f, 2.7f, -3.4f},
+    {4.2f, 2.7f, -3.4f, -4.2f, 2.7f, -3.4f},   {-4.2f, 2.7f, -3.4f, -4.2f, -2.7f, -3.4f},
+    {-4.2f, -2.7f, 3.4f, 4.2f, -2.7f, 3.4f},   {4.2f, -2.7f, 3.4f, 4.2f, 2.7f, 3.4f},
+    {4.2f, 2.7f, 3.4f, -4.2f, 2.7f, 3.4f},     {-4.2f, 2.7f, 3.4f, -4.2f, -2.7f, 3.4f},
+    {-4.2f, -2.7f, -3.4f, -4.2f, -2.7f, 3.4f}, {4.2f, -2.7f, -3.4f, 4.2f, -2.7f, 3.4f},
+    {4.2f, 2.7f, -3.4f, 4.2f, 2.7f, 3.4f},     {-4.2f, 2.7f, -3.4f, -4.2f, 2.7f, 3.4f},
+};
+
+// The vertices of `segments`, two per line.
+template <size_t kCount>
+std::vector<Values> vertices(const Segment (&segments)[kCount]) {
   std::vector<Values> points;
-  const auto segment = [&](float x0, float y0, float z0, float x1, float y1, float z1) {
-    points.push_back({x0, y0, z0});
-    points.push_back({x1, y1, z1});
-  };
-  for (float z : {b.zMin, b.zMax}) {
-    segment(b.xMin, b.yMin, z, b.xMax, b.yMin, z);
-    segment(b.xMax, b.yMin, z, b.xMax, b.yMax, z);
-    segment(b.xMax, b.yMax, z, b.xMin, b.yMax, z);
-    segment(b.xMin, b.yMax, z, b.xMin, b.yMin, z);
-  }
-  segment(b.xMin, b.yMin, b.zMin, b.xMin, b.yMin, b.zMax);
-  segment(b.xMax, b.yMin, b.zMin, b.xMax, b.yMin, b.zMax);
-  segment(b.xMax, b.yMax, b.zMin, b.xMax, b.yMax, b.zMax);
-  segment(b.xMin, b.yMax, b.zMin, b.xMin, b.yMax, b.zMax);
-  for (int i = 0; i <= 8; ++i) {
-    const float t = static_cast<float>(i) * 0.125f;
-    const float x = (b.xMax - b.xMin) * t + b.xMin;
-    segment(x, b.yMin, b.zMin, x, b.yMin, b.zMax);
-    const float z = (b.zMax - b.zMin) * t + b.zMin;
-    segment(b.xMin, b.yMin, z, b.xMax, b.yMin, z);
+  for (const Segment& s : segments) {
+    points.push_back({s.x0, s.y0, s.z0});
+    points.push_back({s.x1, s.y1, s.z1});
   }
   return points;
 }
@@ -84,25 +119,32 @@ std::vector<Values> frameCornersZ(float wall, float h) {
 }
 
 TEST(RoomLines, OneUnlitBatchOfSixtyVerticesInOrder) {
-  for (const Bounds& bounds : {kLopsided, kGameRoom}) {
-    const std::vector<GlCall> calls = recordRoom(bounds);
-    ASSERT_GE(calls.size(), kRoomBatchEnd + 2);
+  struct Case {
+    const char* name;
+    Bounds bounds;
+    std::vector<Values> expected;  // the batch's vertices from its first on
+  };
+  const Case cases[] = {{"lopsided room", kLopsided, vertices(kLopsidedLines)},
+                        {"game room", kGameRoom, vertices(kGameRoomBoxEdges)}};
+  ASSERT_EQ(cases[0].expected.size(), kRoomBatchVertices);
+  for (const Case& c : cases) {
+    const std::vector<GlCall> calls = recordRoom(c.bounds);
+    ASSERT_GE(calls.size(), kRoomBatchEnd + 2) << c.name;
     expectCall(calls[0], "glDisable", {GL_LIGHTING}, "before the batch");
     expectCall(calls[1], "glLineWidth", {1.0f}, "before the batch");
     expectCall(calls[2], "glColor3f", {0.32f, 0.32f, 0.42f}, "before the batch");
     expectCall(calls[3], "glBegin", {GL_LINES}, "the batch");
-    const std::vector<Values> expected = describedRoomLines(bounds);
-    ASSERT_EQ(expected.size(), kRoomBatchVertices);
-    for (size_t v = 0; v < kRoomBatchVertices; ++v) {
-      expectCall(calls[kRoomBatchStart + v], "glVertex3f", expected[v],
-                 "room vertex " + std::to_string(v) + " (segment " + std::to_string(v / 2) + ")");
+    for (size_t v = 0; v < c.expected.size(); ++v) {
+      expectCall(calls[kRoomBatchStart + v], "glVertex3f", c.expected[v],
+                 std::string(c.name) + ", vertex " + std::to_string(v) + " (segment " +
+                     std::to_string(v / 2) + ")");
     }
     expectCall(calls[kRoomBatchEnd], "glEnd", {}, "after the batch");
     expectCall(calls[kRoomBatchEnd + 1], "glEnable", {GL_LIGHTING}, "after the batch");
     // Exactly one GL_LINES batch: everything else is a window frame.
     size_t lineBatches = 0;
     for (const GlBatch& batch : glBatches()) lineBatches += batch.mode == GL_LINES;
-    EXPECT_EQ(lineBatches, 1u);
+    EXPECT_EQ(lineBatches, 1u) << c.name;
   }
 }
 
