@@ -3,4 +3,6 @@
 
 #include "render/frame.h"
 
-void setUp() { glEnable(GL_DEPTH_TEST); }
+void setUp() {
+  glEnable(GL_DEPTH_TEST);
+}

@@ -2,4 +2,6 @@
 #include <GL/gl.h>
 #include <SDL3/SDL.h>
 
-void drawSomething() { glEnd(); }
+void drawSomething() {
+  glEnd();
+}
