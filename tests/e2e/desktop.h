@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// A child process in its own process group, with its stderr in a file.
+// A child process in its own process group, with its stderr in a file; it is killed if
+// the test process ends first.
 struct Child {
   pid_t pid = -1;
   std::string stderrPath;
@@ -39,6 +40,9 @@ struct XServer {
 bool startXServer(XServer& server, int32_t width, int32_t height, std::string& error);
 void stopXServer(XServer& server);
 
+// Runs a shell command; its stdout, and its exit status in `status`.
+std::string runCommand(const std::string& command, int* status = nullptr);
+
 // Runs a shell command with DISPLAY set; its stdout, and its exit status in `status`.
 std::string runOnDisplay(const std::string& display, const std::string& command,
                          int* status = nullptr);
@@ -51,8 +55,15 @@ struct Screenshot {
   const uint8_t* at(int32_t x, int32_t y) const { return &rgb[3 * (y * width + x)]; }
 };
 
+// Reads a binary PPM (P6, 8 bits); empty if it is not one.
+Screenshot screenshotFromPpm(const std::string& ppm);
+
 // Takes one with ImageMagick's import; empty on failure.
 Screenshot takeScreenshot(const std::string& display);
+
+// What is missing from a 900 x 700 frame of the game near its start: the HUD bar, the cube
+// in the middle, the green window frames. Empty when all are there.
+std::string startFrameFaults(const Screenshot& shot);
 
 // Seconds since an arbitrary start, for deadlines.
 double nowSeconds();

@@ -170,52 +170,13 @@ TEST_F(DesktopTest, CloseButtonQuitsWithExitCodeZero) {
   EXPECT_EQ(*code, 0);
 }
 
-// Counts pixels near an expected colour inside a rectangle.
-int32_t countNear(const Screenshot& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                  const uint8_t (&rgb)[3], int32_t tolerance) {
-  int32_t count = 0;
-  for (int32_t y = y0; y < y1; ++y) {
-    for (int32_t x = x0; x < x1; ++x) {
-      const uint8_t* p = shot.at(x, y);
-      if (std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
-          std::abs(p[2] - rgb[2]) <= tolerance) {
-        ++count;
-      }
-    }
-  }
-  return count;
-}
-
 TEST_F(DesktopTest, ScreenshotShowsHudCubeAndWindowFrames) {
   pause();
   const Screenshot shot = takeScreenshot(x_.display);
   ASSERT_EQ(shot.width, kScreenWidth);
   ASSERT_EQ(shot.height, kScreenHeight);
   run("import -window root png:" + outputPath("screenshot.png"));
-
-  // The HUD: a black bar over the top 39 rows, with pale green text in it.
-  const uint8_t black[3] = {0, 0, 0};
-  const uint8_t paleGreen[3] = {184, 255, 184};
-  const int32_t barPixels = kScreenWidth * 39;
-  const int32_t textPixels = countNear(shot, 0, 0, kScreenWidth, 39, paleGreen, 8);
-  EXPECT_GT(textPixels, 500) << "pale green HUD text";
-  EXPECT_EQ(countNear(shot, 0, 0, kScreenWidth, 39, black, 8) + textPixels, barPixels)
-      << "the bar holds only black and text";
-
-  // The cube in the middle: strongly coloured pixels of at least two face colours.
-  int32_t saturated = 0;
-  for (int32_t y = 300; y < 400; ++y) {
-    for (int32_t x = 400; x < 500; ++x) {
-      const uint8_t* p = shot.at(x, y);
-      const int32_t hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-      if (hi - lo > 100) ++saturated;
-    }
-  }
-  EXPECT_GT(saturated, 5000) << "the cube fills the middle of the window";
-
-  // Green window frames: (0.1, 1, 0.25) unlit.
-  const uint8_t frameGreen[3] = {26, 255, 64};
-  EXPECT_GT(countNear(shot, 0, 40, kScreenWidth, kScreenHeight, frameGreen, 12), 100);
+  EXPECT_EQ(startFrameFaults(shot), "");
 }
 
 // The real binary's start-up failures, each one line through SDL's log and exit code 1.
