@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -177,6 +178,34 @@ TEST_F(DesktopTest, ScreenshotShowsHudCubeAndWindowFrames) {
   ASSERT_EQ(shot.height, kScreenHeight);
   run("import -window root png:" + outputPath("screenshot.png"));
   EXPECT_EQ(startFrameFaults(shot), "");
+}
+
+// The desktop finds the window's icon through WM_CLASS's class, which must be the desktop
+// entry's id whatever the binary's file is called; the instance is the file's name.
+TEST(WindowIdentity, RenamedBinaryKeepsTheDesktopEntryIdInWmClass) {
+  XServer x;
+  std::string error;
+  ASSERT_TRUE(startXServer(x, kScreenWidth, kScreenHeight, error)) << error;
+  const std::string renamed = outputPath("renamed-game");
+  std::filesystem::copy_file(VELMORA_BINARY, renamed,
+                             std::filesystem::copy_options::overwrite_existing);
+  Child game = startChild({renamed}, {"DISPLAY=" + x.display},
+                          {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER", "SDL_APP_ID"},
+                          outputPath("renamed-game.log"));
+  std::string window;
+  const double deadline = nowSeconds() + 10.0;
+  while (window.empty() && nowSeconds() < deadline) {
+    const std::string found =
+        runOnDisplay(x.display, "xdotool search --onlyvisible --name '^Velmora' 2>/dev/null");
+    window = found.substr(0, found.find('\n'));
+    if (window.empty()) sleepSeconds(0.02);
+  }
+  const std::string wmClass =
+      window.empty() ? "" : runOnDisplay(x.display, "xprop -id " + window + " WM_CLASS");
+  stopChild(game);
+  stopXServer(x);
+  ASSERT_FALSE(window.empty()) << "no Velmora window appeared";
+  EXPECT_EQ(wmClass, "WM_CLASS(STRING) = \"renamed-game\", \"velmora\"\n");
 }
 
 // The real binary's start-up failures, each one line through SDL's log and exit code 1.
