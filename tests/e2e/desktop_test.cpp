@@ -20,6 +20,10 @@ const std::string kStartTitle =
     "Velmora  |  Balls: 4/64  |  Lost: 0  |  SPACE Pause  |  R Reset  |  F11 Fullscreen  |  "
     "ESC Exit";
 const std::string kPausedSuffix = "  |  PAUSED";
+// What a display manager sets for an X11 session. Without it SDL also looks for a Wayland
+// compositor: libwayland complains on stderr where there is no XDG_RUNTIME_DIR, and in a
+// person's Wayland session the game would open there instead of on Xvfb.
+const std::string kX11Session = "XDG_SESSION_TYPE=x11";
 constexpr int32_t kScreenWidth = 900;  // the screen is the window's size: no window manager
 constexpr int32_t kScreenHeight = 700;
 
@@ -42,7 +46,7 @@ class DesktopTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(startXServer(x_, kScreenWidth, kScreenHeight, error)) << error;
-    game_ = startChild({VELMORA_BINARY}, {"DISPLAY=" + x_.display},
+    game_ = startChild({VELMORA_BINARY}, {"DISPLAY=" + x_.display, kX11Session},
                        {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, outputPath(testName() + ".log"));
     const double deadline = nowSeconds() + 10.0;
     while (window_.empty() && nowSeconds() < deadline) {
@@ -189,7 +193,7 @@ TEST(WindowIdentity, RenamedBinaryKeepsTheDesktopEntryIdInWmClass) {
   const std::string renamed = outputPath("renamed-game");
   std::filesystem::copy_file(VELMORA_BINARY, renamed,
                              std::filesystem::copy_options::overwrite_existing);
-  Child game = startChild({renamed}, {"DISPLAY=" + x.display},
+  Child game = startChild({renamed}, {"DISPLAY=" + x.display, kX11Session},
                           {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER", "SDL_APP_ID"},
                           outputPath("renamed-game.log"));
   std::string window;
@@ -222,7 +226,7 @@ struct FailureCase {
 TEST(StartUpFailure, RealBinaryLogsOneLineReleasesAndExitsWithOne) {
   const FailureCase cases[] = {
       {"no display",
-       {},
+       {"XDG_SESSION_TYPE=tty"},  // a text console or a remote shell
        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"},
        "SDL_Init failed: ",
        false},
