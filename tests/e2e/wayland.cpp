@@ -12,7 +12,8 @@
 
 namespace {
 
-// sway refuses to run as root; the tests and the game stay root and reach it by its socket.
+// sway refuses to run as root: under root it runs as nobody, and the tests and the game stay
+// root and reach it by its socket. Anyone else runs it as themselves.
 constexpr uid_t kNobody = 65534;
 constexpr const char* kHeldKeyboardMs = "3600000";  // longer than any test
 constexpr double kStartSeconds = 10.0;
@@ -89,16 +90,20 @@ bool startCompositor(Compositor& compositor, int32_t width, int32_t height,
   compositor.folder = folderTemplate;
   const std::string config = compositor.folder + "/config";
   std::ofstream(config) << configText(width, height);
-  if (chown(compositor.folder.c_str(), kNobody, kNobody) != 0) {
-    error = "cannot give " + compositor.folder + " to nobody (the tests run as root)";
+  const bool asRoot = getuid() == 0;
+  const uid_t swayUser = asRoot ? kNobody : getuid();
+  if (asRoot && chown(compositor.folder.c_str(), kNobody, kNobody) != 0) {
+    error = "cannot give " + compositor.folder + " to nobody";
     return false;
   }
 
-  // Start: sway as nobody, dying with the test; the IPC socket carries sway's own pid.
-  const std::string id = std::to_string(kNobody);
+  // Start: sway dying with the test; its IPC socket's name carries its user and pid.
+  const std::string id = std::to_string(swayUser);
+  std::vector<std::string> argv = {"setpriv", "--pdeathsig", "KILL"};
+  if (asRoot) argv.insert(argv.end(), {"--reuid=" + id, "--regid=" + id, "--clear-groups"});
+  argv.insert(argv.end(), {"sway", "--config", config});
   compositor.process =
-      startChild({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--pdeathsig",
-                  "KILL", "sway", "--config", config},
+      startChild(argv,
                  {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
                   "XDG_RUNTIME_DIR=" + compositor.folder, "HOME=" + compositor.folder},
                  {"DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK", "I3SOCK"}, logPath);
