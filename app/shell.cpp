@@ -10,10 +10,15 @@ namespace {
 constexpr int kWindowWidth = 900;   // pixels
 constexpr int kWindowHeight = 700;  // pixels
 constexpr int kDepthBits = 24;      // bits per depth-buffer sample
+constexpr const char* kAppName = "Velmora";
+constexpr const char* kAppId = "velmora";  // the desktop entry's id: velmora.desktop
 
 }  // namespace
 
 bool initVideo() {
+  // The window's Wayland app_id and X11 WM_CLASS come from this id rather than from the
+  // binary's file name, so a renamed binary still gets the desktop entry's icon.
+  SDL_SetAppMetadata(kAppName, nullptr, kAppId);
   if (!SDL_Init(SDL_INIT_VIDEO)) {
     SDL_Log("SDL_Init failed: %s", SDL_GetError());
     return false;

@@ -12,13 +12,23 @@ nextRelease=trixie
 
 log() { echo "[sdl3] $*" >&2; }
 
-# A finished build leaves its config file; any cached version is good enough.
+# The video drivers every cached build has; part of the cache folder's name, so a build
+# made with fewer of them is not reused.
+features=x11-wayland-offscreen
+
+# A finished build of this feature set leaves its marker; the newest version wins.
 cachedPrefix() {
-  local found
-  found=$(ls -d "$cacheRoot"/sdl3-*/ 2>/dev/null | sort -V | while read -r dir; do
-    [ -f "$dir/.complete" ] && echo "${dir%/}"
-  done | tail -n 1)
+  local dir found=""
+  while read -r dir; do
+    if [ -f "$dir/.complete" ]; then found=$dir; fi
+  done < <(printf '%s\n' "$cacheRoot"/sdl3-*-"$features" | sort -V)
   [ -n "$found" ] && echo "$found"
+}
+
+# Wayland's client, EGL, cursor and keyboard libraries and its protocol scanner.
+haveWaylandDevFiles() {
+  pkg-config --exists wayland-client wayland-egl wayland-cursor wayland-protocols xkbcommon \
+    2>/dev/null && command -v wayland-scanner >/dev/null
 }
 
 main() {
@@ -29,6 +39,11 @@ main() {
     return 0
   fi
   [ -n "${SDL3_CACHE_ONLY:-}" ] && return 1
+  if ! haveWaylandDevFiles; then
+    log "Wayland's development files are missing; install them with:"
+    log "  apt-get install libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev"
+    return 1
+  fi
 
   local work
   work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-sdl3.XXXXXX")
@@ -38,16 +53,8 @@ main() {
   fetched=$(fetchDebianSource libsdl3 "$nextRelease" "$work") || return 1
   read -r version srcDir <<<"$fetched"
   [ -f "$srcDir/CMakeLists.txt" ] || { log "unpacked source has no CMakeLists.txt"; return 1; }
-  prefix="$cacheRoot/sdl3-$version"
-
-  # Wayland only where its development files are already on the machine.
-  local wayland=OFF
-  if pkg-config --exists wayland-client wayland-egl wayland-cursor xkbcommon 2>/dev/null &&
-     command -v wayland-scanner >/dev/null; then
-    wayland=ON
-  fi
-
-  log "building into $prefix (wayland $wayland)"
+  prefix="$cacheRoot/sdl3-$version-$features"
+  log "building into $prefix"
   rm -rf "$prefix"
   cmake -S "$srcDir" -B "$work/build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release \
@@ -59,7 +66,17 @@ main() {
     -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DIALOG=OFF -DSDL_GPU=OFF -DSDL_RENDER=OFF \
     -DSDL_VULKAN=OFF -DSDL_KMSDRM=OFF -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBURING=OFF \
     -DSDL_VIDEO=ON -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_OPENGL=ON -DSDL_OPENGLES=ON \
-    -DSDL_WAYLAND="$wayland" -DSDL_RPATH=ON >&2
+    -DSDL_WAYLAND=ON -DSDL_RPATH=ON >&2
+  # SDL's configure quietly drops a driver whose libraries it cannot find; this build
+  # must have all three.
+  local config driver
+  config=$(find "$work/build" -name SDL_build_config.h -print -quit)
+  for driver in X11 WAYLAND OFFSCREEN; do
+    if ! grep -q "^#define SDL_VIDEO_DRIVER_$driver 1" "$config"; then
+      log "SDL's configure left out the $driver video driver; see its summary above"
+      return 1
+    fi
+  done
   cmake --build "$work/build" >&2
   cmake --install "$work/build" >&2
   touch "$prefix/.complete"

@@ -12,9 +12,10 @@ log() { echo "[setup] $*" >&2; }
 basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa-dri
               libglx-mesa0 libegl-mesa0 libegl1)
 sdlBuildPackages=(dpkg-dev debian-archive-keyring libx11-dev libxext-dev libxrandr-dev
-                  libxcursor-dev libxi-dev libxfixes-dev libxss-dev libegl-dev)
+                  libxcursor-dev libxi-dev libxfixes-dev libxss-dev libegl-dev
+                  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev)
 testPackages=(libgtest-dev libbenchmark-dev libx11-dev libstb-dev xvfb xauth xdotool x11-utils
-              desktop-file-utils valgrind)
+              desktop-file-utils valgrind sway grim wtype nlohmann-json3-dev)
 [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ] && testPackages+=(clang libclang-rt-14-dev)
 
 # SDL3 >= 3.2 as CMake finds it, on the system or in our cache.

@@ -5,9 +5,11 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,26 @@ double nowSeconds() {
 
 namespace {
 
+constexpr int32_t kFrameWidth = 900;  // the game's window, pixels
+constexpr int32_t kFrameHeight = 700;
+constexpr int32_t kHudRows = 39;
+
+// Counts pixels near an expected colour inside a rectangle.
+int32_t countNear(const Image& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                  const uint8_t (&rgb)[3], int32_t tolerance) {
+  int32_t count = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint8_t* p = shot.at(x, y);
+      if (std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
+          std::abs(p[2] - rgb[2]) <= tolerance) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
             const std::vector<std::string>& unset, const std::string& stderrPath, int keepFd) {
   Child child;
@@ -30,6 +52,8 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    // Dies with the test, even when the test itself is killed (a CTest timeout).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (const std::string& name : unset) unsetenv(name.c_str());
     for (const std::string& entry : set) {
       const size_t eq = entry.find('=');
@@ -120,10 +144,9 @@ void stopXServer(XServer& server) {
   stopChild(server.process);
 }
 
-std::string runOnDisplay(const std::string& display, const std::string& command, int* status) {
-  const std::string full = "DISPLAY=" + display + " " + command;
+std::string runCommand(const std::string& command, int* status) {
   std::string output;
-  FILE* pipe = popen(full.c_str(), "r");
+  FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
     if (status) *status = -1;
     return output;
@@ -134,6 +157,10 @@ std::string runOnDisplay(const std::string& display, const std::string& command,
   const int result = pclose(pipe);
   if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
   return output;
+}
+
+std::string runOnDisplay(const std::string& display, const std::string& command, int* status) {
+  return runCommand("DISPLAY=" + display + " " + command, status);
 }
 
 namespace {
@@ -176,4 +203,38 @@ Image takeScreenshot(const std::string& display) {
   }
   XCloseDisplay(connection);
   return shot;
+}
+
+std::string startFrameFaults(const Image& shot) {
+  if (shot.width != kFrameWidth || shot.height != kFrameHeight) {
+    return "the frame is " + std::to_string(shot.width) + "x" + std::to_string(shot.height);
+  }
+  std::string faults;
+  // The HUD: a black bar over the top 39 rows, with pale green text in it.
+  const uint8_t black[3] = {0, 0, 0};
+  const uint8_t paleGreen[3] = {184, 255, 184};
+  const int32_t barPixels = shot.width * kHudRows;
+  const int32_t textPixels = countNear(shot, 0, 0, shot.width, kHudRows, paleGreen, 8);
+  if (textPixels <= 500) faults += "no pale green HUD text; ";
+  if (countNear(shot, 0, 0, shot.width, kHudRows, black, 8) + textPixels != barPixels) {
+    faults += "the bar holds more than black and text; ";
+  }
+
+  // The cube in the middle: strongly coloured pixels.
+  int32_t saturated = 0;
+  for (int32_t y = 300; y < 400; ++y) {
+    for (int32_t x = 400; x < 500; ++x) {
+      const uint8_t* p = shot.at(x, y);
+      const int32_t hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+      if (hi - lo > 100) ++saturated;
+    }
+  }
+  if (saturated <= 5000) faults += "the cube does not fill the middle; ";
+
+  // Green window frames: (0.1, 1, 0.25) unlit.
+  const uint8_t frameGreen[3] = {26, 255, 64};
+  if (countNear(shot, 0, kHudRows + 1, shot.width, shot.height, frameGreen, 12) <= 100) {
+    faults += "no green window frames; ";
+  }
+  return faults;
 }

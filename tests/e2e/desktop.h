@@ -11,7 +11,8 @@
 
 #include "tests/support/image.h"
 
-// A child process in its own process group, with its stderr in a file.
+// A child process in its own process group, with its stderr in a file; it is killed if
+// the test process ends first.
 struct Child {
   pid_t pid = -1;
   std::string stderrPath;
@@ -41,6 +42,9 @@ struct XServer {
 bool startXServer(XServer& server, int32_t width, int32_t height, std::string& error);
 void stopXServer(XServer& server);
 
+// Runs a shell command; its stdout, and its exit status in `status`.
+std::string runCommand(const std::string& command, int* status = nullptr);
+
 // Runs a shell command with DISPLAY set; its stdout, and its exit status in `status`.
 std::string runOnDisplay(const std::string& display, const std::string& command,
                          int* status = nullptr);
@@ -48,6 +52,10 @@ std::string runOnDisplay(const std::string& display, const std::string& command,
 // The whole screen of `display` as RGB, read with XGetImage from the root window; an empty
 // image when the display cannot be opened or read.
 Image takeScreenshot(const std::string& display);
+
+// What is missing from a 900 x 700 frame of the game near its start: the HUD bar, the cube
+// in the middle, the green window frames. Empty when all are there.
+std::string startFrameFaults(const Image& shot);
 
 // Seconds since an arbitrary start, for deadlines.
 double nowSeconds();

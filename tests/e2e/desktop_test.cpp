@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -19,6 +20,10 @@ const std::string kStartTitle =
     "Velmora  |  Balls: 4/64  |  Lost: 0  |  SPACE Pause  |  R Reset  |  F11 Fullscreen  |  "
     "ESC Exit";
 const std::string kPausedSuffix = "  |  PAUSED";
+// What a display manager sets for an X11 session. Without it SDL also looks for a Wayland
+// compositor: libwayland complains on stderr where there is no XDG_RUNTIME_DIR, and in a
+// person's Wayland session the game would open there instead of on Xvfb.
+const std::string kX11Session = "XDG_SESSION_TYPE=x11";
 constexpr int32_t kScreenWidth = 900;  // the screen is the window's size: no window manager
 constexpr int32_t kScreenHeight = 700;
 
@@ -41,7 +46,7 @@ class DesktopTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(startXServer(x_, kScreenWidth, kScreenHeight, error)) << error;
-    game_ = startChild({VELMORA_BINARY}, {"DISPLAY=" + x_.display},
+    game_ = startChild({VELMORA_BINARY}, {"DISPLAY=" + x_.display, kX11Session},
                        {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, outputPath(testName() + ".log"));
     const double deadline = nowSeconds() + 10.0;
     while (window_.empty() && nowSeconds() < deadline) {
@@ -170,52 +175,41 @@ TEST_F(DesktopTest, CloseButtonQuitsWithExitCodeZero) {
   EXPECT_EQ(*code, 0);
 }
 
-// Counts pixels near an expected colour inside a rectangle.
-int32_t countNear(const Image& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                  const uint8_t (&rgb)[3], int32_t tolerance) {
-  int32_t count = 0;
-  for (int32_t y = y0; y < y1; ++y) {
-    for (int32_t x = x0; x < x1; ++x) {
-      const uint8_t* p = shot.at(x, y);
-      if (std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
-          std::abs(p[2] - rgb[2]) <= tolerance) {
-        ++count;
-      }
-    }
-  }
-  return count;
-}
-
 TEST_F(DesktopTest, ScreenshotShowsHudCubeAndWindowFrames) {
   pause();
   const Image shot = takeScreenshot(x_.display);
   ASSERT_EQ(shot.width, kScreenWidth);
   ASSERT_EQ(shot.height, kScreenHeight);
   ASSERT_TRUE(writePng(outputPath("screenshot.png"), shot));
+  EXPECT_EQ(startFrameFaults(shot), "");
+}
 
-  // The HUD: a black bar over the top 39 rows, with pale green text in it.
-  const uint8_t black[3] = {0, 0, 0};
-  const uint8_t paleGreen[3] = {184, 255, 184};
-  const int32_t barPixels = kScreenWidth * 39;
-  const int32_t textPixels = countNear(shot, 0, 0, kScreenWidth, 39, paleGreen, 8);
-  EXPECT_GT(textPixels, 500) << "pale green HUD text";
-  EXPECT_EQ(countNear(shot, 0, 0, kScreenWidth, 39, black, 8) + textPixels, barPixels)
-      << "the bar holds only black and text";
-
-  // The cube in the middle: strongly coloured pixels of at least two face colours.
-  int32_t saturated = 0;
-  for (int32_t y = 300; y < 400; ++y) {
-    for (int32_t x = 400; x < 500; ++x) {
-      const uint8_t* p = shot.at(x, y);
-      const int32_t hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-      if (hi - lo > 100) ++saturated;
-    }
+// The desktop finds the window's icon through WM_CLASS's class, which must be the desktop
+// entry's id whatever the binary's file is called; the instance is the file's name.
+TEST(WindowIdentity, RenamedBinaryKeepsTheDesktopEntryIdInWmClass) {
+  XServer x;
+  std::string error;
+  ASSERT_TRUE(startXServer(x, kScreenWidth, kScreenHeight, error)) << error;
+  const std::string renamed = outputPath("renamed-game");
+  std::filesystem::copy_file(VELMORA_BINARY, renamed,
+                             std::filesystem::copy_options::overwrite_existing);
+  Child game = startChild({renamed}, {"DISPLAY=" + x.display, kX11Session},
+                          {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER", "SDL_APP_ID"},
+                          outputPath("renamed-game.log"));
+  std::string window;
+  const double deadline = nowSeconds() + 10.0;
+  while (window.empty() && nowSeconds() < deadline) {
+    const std::string found =
+        runOnDisplay(x.display, "xdotool search --onlyvisible --name '^Velmora' 2>/dev/null");
+    window = found.substr(0, found.find('\n'));
+    if (window.empty()) sleepSeconds(0.02);
   }
-  EXPECT_GT(saturated, 5000) << "the cube fills the middle of the window";
-
-  // Green window frames: (0.1, 1, 0.25) unlit.
-  const uint8_t frameGreen[3] = {26, 255, 64};
-  EXPECT_GT(countNear(shot, 0, 40, kScreenWidth, kScreenHeight, frameGreen, 12), 100);
+  const std::string wmClass =
+      window.empty() ? "" : runOnDisplay(x.display, "xprop -id " + window + " WM_CLASS");
+  stopChild(game);
+  stopXServer(x);
+  ASSERT_FALSE(window.empty()) << "no Velmora window appeared";
+  EXPECT_EQ(wmClass, "WM_CLASS(STRING) = \"renamed-game\", \"velmora\"\n");
 }
 
 // The real binary's start-up failures, each one line through SDL's log and exit code 1.
@@ -232,7 +226,7 @@ struct FailureCase {
 TEST(StartUpFailure, RealBinaryLogsOneLineReleasesAndExitsWithOne) {
   const FailureCase cases[] = {
       {"no display",
-       {},
+       {"XDG_SESSION_TYPE=tty"},  // a text console or a remote shell
        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"},
        "SDL_Init failed: ",
        false},

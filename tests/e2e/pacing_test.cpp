@@ -56,6 +56,7 @@ class FramePacing : public ::testing::Test {
     setenv("DISPLAY", x_.display.c_str(), 1);
     unsetenv("SDL_VIDEO_DRIVER");
     unsetenv("WAYLAND_DISPLAY");
+    setenv("XDG_SESSION_TYPE", "x11", 1);  // so SDL does not look for a Wayland compositor
     ASSERT_TRUE(initVideo());
     window_ = createMainWindow();
     ASSERT_NE(window_, nullptr);

@@ -1,7 +1,10 @@
-// PNG files of test images, written by the distribution's stb_image_write (libstb).
+// PNG files of test images, read and written by the distribution's stb_image (libstb).
 #include "tests/support/image.h"
 
+#include <stb_image.h>
 #include <stb_image_write.h>
+
+#include <climits>
 
 bool writePng(const std::string& path, const Image& image) {
   if (image.width <= 0 || image.height <= 0) return false;
@@ -11,4 +14,21 @@ bool writePng(const std::string& path, const Image& image) {
   constexpr int kChannels = 3;
   return stbi_write_png(path.c_str(), image.width, image.height, kChannels, image.rgb.data(),
                         kChannels * image.width) != 0;
+}
+
+Image decodeImage(const std::string& bytes) {
+  Image image;
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return image;
+  constexpr int kChannels = 3;
+  int width = 0, height = 0, channelsInFile = 0;
+  stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                          static_cast<int>(bytes.size()), &width, &height,
+                                          &channelsInFile, kChannels);
+  if (!pixels) return image;
+  image.width = width;
+  image.height = height;
+  image.rgb.assign(pixels, pixels + static_cast<size_t>(kChannels) * static_cast<size_t>(width) *
+                                        static_cast<size_t>(height));
+  stbi_image_free(pixels);
+  return image;
 }

@@ -14,5 +14,9 @@ struct Image {
   const uint8_t* at(int32_t x, int32_t y) const { return &rgb[3 * (y * width + x)]; }
 };
 
+// Decodes a PNG (or any format stb_image reads) held in memory into RGB; an empty image
+// when it is not one.
+Image decodeImage(const std::string& bytes);
+
 // Writes a compressed PNG through stb_image_write; false on an I/O error or an empty image.
 bool writePng(const std::string& path, const Image& image);

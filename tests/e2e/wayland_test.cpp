@@ -1,0 +1,178 @@
+// Velmora on a Wayland desktop: the real binary, renamed, in a window of a headless sway,
+// keys from a virtual keyboard, the title, app id and size read from the compositor's tree.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/wayland.h"
+#include "tests/support/test_output.h"
+
+namespace {
+
+const std::string kStartTitle =
+    "Velmora  |  Balls: 4/64  |  Lost: 0  |  SPACE Pause  |  R Reset  |  F11 Fullscreen  |  "
+    "ESC Exit";
+const std::string kPausedSuffix = "  |  PAUSED";
+const std::string kAppId = "velmora";   // velmora.desktop
+constexpr int32_t kOutputWidth = 1280;  // larger than the window, so its own size shows
+constexpr int32_t kOutputHeight = 800;
+constexpr int32_t kWindowWidth = 900;
+constexpr int32_t kWindowHeight = 700;
+
+void sleepSeconds(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// One compositor and one running game per test; both are killed however the test ends.
+class WaylandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(startCompositor(compositor_, kOutputWidth, kOutputHeight,
+                                testOutputPath("wayland-" + testName() + "-sway.log"), error))
+        << error;
+    // Under another file name, so the app id must come from the program, not the file.
+    const std::string renamed = compositor_.folder + "/renamed-game";
+    std::filesystem::copy_file(VELMORA_BINARY, renamed);
+    std::vector<std::string> set = clientEnvironment(compositor_);
+    set.push_back("SDL_VIDEO_DRIVER=wayland");  // SDL would take X11 where both are offered
+    game_ = startChild({renamed}, set, {"DISPLAY", "SDL_APP_ID"},
+                       testOutputPath("wayland-" + testName() + ".log"));
+    // The first pass replaces the creation title "Velmora" with the status line.
+    ASSERT_TRUE(waitForWindow(
+        [](const CompositorWindow& w) { return w.title.rfind("Velmora  |", 0) == 0; }, 10.0))
+        << "no Velmora window with a status title appeared";
+  }
+
+  void TearDown() override {
+    stopChild(game_);
+    stopCompositor(compositor_);
+  }
+
+  static std::string testName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  CompositorWindow window() { return findWindow(compositor_, game_.pid); }
+  void press(const std::string& key) { runOnCompositor(compositor_, "wtype -k " + key); }
+
+  template <typename Predicate>
+  bool waitForWindow(Predicate accept, double seconds) {
+    const double deadline = nowSeconds() + seconds;
+    do {
+      const CompositorWindow w = window();
+      if (w.found && accept(w)) return true;
+      sleepSeconds(0.01);
+    } while (nowSeconds() < deadline);
+    return false;
+  }
+  bool waitForTitle(const std::string& wanted, double seconds) {
+    return waitForWindow([&](const CompositorWindow& w) { return w.title == wanted; }, seconds);
+  }
+  // Pauses the game and waits until the title shows it.
+  void pause() {
+    press("space");
+    ASSERT_TRUE(waitForWindow(
+        [](const CompositorWindow& w) { return endsWith(w.title, kPausedSuffix); }, 2.0))
+        << window().title;
+  }
+  Image screenshot() { return takeWindowScreenshot(compositor_, window()); }
+
+  Compositor compositor_;
+  Child game_;
+};
+
+TEST_F(WaylandTest, OpensAt900x700WithTheStartTitleAndTheDesktopEntrysAppId) {
+  const CompositorWindow w = window();
+  EXPECT_EQ(w.title, kStartTitle);
+  EXPECT_EQ(w.appId, kAppId);
+  EXPECT_FALSE(w.fullscreen);
+  EXPECT_EQ(w.width, kWindowWidth);
+  EXPECT_EQ(w.height, kWindowHeight);
+}
+
+TEST_F(WaylandTest, SpaceTogglesThePauseAndAPausedGameStandsStill) {
+  pause();
+  const std::string pausedTitle = window().title;
+  const Image first = screenshot();
+  sleepSeconds(0.4);  // about 24 frames at the output's 60 Hz
+  const Image later = screenshot();
+  ASSERT_EQ(first.width, kWindowWidth);
+  EXPECT_EQ(window().title, pausedTitle);
+  EXPECT_TRUE(first.rgb == later.rgb) << "the paused picture changed";
+
+  press("space");
+  EXPECT_TRUE(waitForWindow(
+      [](const CompositorWindow& w) { return !endsWith(w.title, kPausedSuffix); }, 2.0));
+  sleepSeconds(0.3);
+  EXPECT_FALSE(screenshot().rgb == later.rgb) << "the game did not resume";
+}
+
+TEST_F(WaylandTest, ResetStartsANewGameAndKeepsThePause) {
+  sleepSeconds(1.5);  // let the game move on
+  pause();
+  const Image played = screenshot();
+  runOnCompositor(compositor_, "wtype r");
+  EXPECT_TRUE(waitForTitle(kStartTitle + kPausedSuffix, 2.0)) << window().title;
+  sleepSeconds(0.1);
+  EXPECT_FALSE(screenshot().rgb == played.rgb) << "the picture did not reset";
+
+  press("space");
+  runOnCompositor(compositor_, "wtype r");
+  EXPECT_TRUE(waitForTitle(kStartTitle, 2.0)) << window().title;
+}
+
+TEST_F(WaylandTest, F11GoesFullscreenAndBackTo900x700) {
+  pause();
+  const std::string before = window().title;
+  press("F11");
+  EXPECT_TRUE(waitForWindow(
+      [](const CompositorWindow& w) {
+        return w.fullscreen && w.width == kOutputWidth && w.height == kOutputHeight;
+      },
+      2.0))
+      << "not fullscreen on the whole output";
+  press("F11");
+  EXPECT_TRUE(waitForWindow(
+      [](const CompositorWindow& w) {
+        return !w.fullscreen && w.width == kWindowWidth && w.height == kWindowHeight;
+      },
+      2.0))
+      << "not back to a 900 x 700 window";
+  EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
+  EXPECT_EQ(window().title, before);
+}
+
+TEST_F(WaylandTest, EscapeQuitsWithExitCodeZeroWithinASecond) {
+  press("Escape");
+  const std::optional<int> code = waitForExit(game_, 1.0);
+  ASSERT_TRUE(code.has_value()) << "still running a second after ESC";
+  EXPECT_EQ(*code, 0);
+  EXPECT_TRUE(stderrLines(game_).empty()) << "nothing is logged on a normal quit";
+}
+
+TEST_F(WaylandTest, CompositorsCloseQuitsWithExitCodeZeroWithinASecond) {
+  int status = -1;
+  runOnCompositor(compositor_, "swaymsg '[app_id=\"" + kAppId + "\"] kill' >/dev/null", &status);
+  ASSERT_EQ(status, 0) << "swaymsg found no window with app id " << kAppId;
+  const std::optional<int> code = waitForExit(game_, 1.0);
+  ASSERT_TRUE(code.has_value()) << "still running a second after the close request";
+  EXPECT_EQ(*code, 0);
+}
+
+TEST_F(WaylandTest, ScreenshotShowsHudCubeAndWindowFrames) {
+  pause();
+  const CompositorWindow w = window();
+  const Image shot = takeWindowScreenshot(compositor_, w);
+  EXPECT_TRUE(writePng(testOutputPath("wayland-screenshot.png"), shot));
+  EXPECT_EQ(startFrameFaults(shot), "");
+}
+
+}  // namespace
