@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+// SDL's offscreen driver needs EGL, which Windows lacks: a real window of its own driver.
+constexpr const char* kDrawingTestDriver = "windows";
+#else
+constexpr const char* kDrawingTestDriver = "offscreen";
+#endif
+
 struct OffscreenGl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
