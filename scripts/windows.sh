@@ -13,7 +13,7 @@ sdlRelease=trixie  # the release whose libsdl3 the Linux build uses as well
 jobs=$(nproc)
 
 # shellcheck source=scripts/debian.sh
-source "$top/scripts/debian.sh"
+source "$(dirname "$0")/debian.sh"
 
 log() { echo "[windows] $*" >&2; }
 
@@ -96,12 +96,70 @@ buildGoogleTest() {
     -DCMAKE_CXX_STANDARD=20
 }
 
+# Wine runs in its own prefix inside the build tree, on a private Xvfb display.
+xvfbPid=""
+holderPid=""
+cleanUp() {
+  [ -n "$holderPid" ] && kill "$holderPid" 2>/dev/null
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+  [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
+  return 0
+}
+
+startDisplay() {
+  local numberFile="$build/xvfb-display"
+  rm -f "$numberFile"
+  # Xvfb writes its display number once it accepts connections.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numberFile" \
+    >/dev/null 2>&1 &
+  xvfbPid=$!
+  local tries=0
+  until [ -s "$numberFile" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 200 ] || { log "Xvfb did not start"; return 1; }
+    sleep 0.05
+  done
+  DISPLAY=":$(head -n 1 "$numberFile")"
+  export DISPLAY
+  log "Xvfb on $DISPLAY"
+}
+
+# NOTE: the prefix must be made before anything else starts a Wine server, and Wine's
+# services must be up before the build runs test discovery under Wine, or discovery waits
+# for its timeout. The holder program keeps the server and the desktop process up for the
+# whole run. With no window manager, Managed=N stops Wine waiting 2 s on every window hide.
+startWine() {
+  export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    log "making the Wine prefix $WINEPREFIX"
+    wineboot --init >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  fi
+  wine "$build/velmora_hold_desktop.exe" >/dev/null 2>&1 &
+  holderPid=$!
+}
+
 main() {
   installMissing
   local sdlPrefix gtestPrefix
   sdlPrefix=$(buildSdl3)
   gtestPrefix=$(buildGoogleTest)
   log "SDL3 $sdlPrefix, GoogleTest $gtestPrefix"
+
+  log "configuring $build"
+  cmake -S "$top" -B "$build" -G Ninja --toolchain "$toolchain" \
+    -DCMAKE_PREFIX_PATH="$sdlPrefix;$gtestPrefix" \
+    -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=OFF >&2
+  cmake --build "$build" -j "$jobs" --target velmora_hold_desktop >&2
+
+  trap cleanUp EXIT
+  startDisplay
+  startWine
+  log "building"
+  cmake --build "$build" -j "$jobs" >&2
+
+  log "testing under Wine"
+  ctest --test-dir "$build" --output-on-failure --no-label-summary -j "$jobs"
 }
 
 main "$@"
