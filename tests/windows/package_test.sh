@@ -7,10 +7,10 @@ set -euo pipefail
 
 # DLLs every 64-bit Windows since 7 has in System32 (msvcrt.dll included: it is a system
 # component there, the C runtime MinGW links against).
-windowsDlls=" advapi32.dll bcrypt.dll cfgmgr32.dll comdlg32.dll dwmapi.dll gdi32.dll hid.dll
-  imm32.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll oleaut32.dll opengl32.dll rpcrt4.dll
-  setupapi.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll winmm.dll
-  winspool.drv ws2_32.dll "
+windowsDlls=(advapi32.dll bcrypt.dll cfgmgr32.dll comdlg32.dll dwmapi.dll gdi32.dll hid.dll
+             imm32.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll oleaut32.dll opengl32.dll
+             rpcrt4.dll setupapi.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll
+             winmm.dll winspool.drv ws2_32.dll)
 
 # checkImports OBJDUMP FOLDER FILE: prints each import of FILE found neither in FOLDER nor
 # in Windows; fails if there is one.
@@ -18,7 +18,7 @@ checkImports() {
   local objdump=$1 folder=$2 file=$3 dll lower bad=0
   while read -r dll; do
     lower=$(echo "$dll" | tr '[:upper:]' '[:lower:]')
-    if [[ "$windowsDlls" == *" $lower "* ]]; then continue; fi
+    if [[ " ${windowsDlls[*]} " == *" $lower "* ]]; then continue; fi
     if [ -n "$(find "$folder" -maxdepth 1 -iname "$dll")" ]; then continue; fi
     echo "$(basename "$file") imports $dll, which is neither in the package nor part of Windows"
     bad=1
