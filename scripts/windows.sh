@@ -147,9 +147,7 @@ main() {
   log "SDL3 $sdlPrefix, GoogleTest $gtestPrefix"
 
   log "configuring $build"
-  cmake -S "$top" -B "$build" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_PREFIX_PATH="$sdlPrefix;$gtestPrefix" \
-    -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=OFF >&2
+  (cd "$top" && cmake --preset windows -DCMAKE_PREFIX_PATH="$sdlPrefix;$gtestPrefix" >&2)
   cmake --build "$build" -j "$jobs" --target velmora_hold_desktop >&2
 
   trap cleanUp EXIT
