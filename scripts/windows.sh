@@ -15,7 +15,7 @@ jobs=$(nproc)
 # shellcheck source=scripts/debian.sh
 source "$(dirname "$0")/debian.sh"
 
-log() { echo "[windows] $*" >&2; }
+log() { echo "[windows] ${SECONDS} s: $*" >&2; }
 
 packages=(cmake ninja-build dpkg-dev debian-archive-keyring mingw-w64 gcc-mingw-w64-x86-64-posix
           g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils imagemagick
