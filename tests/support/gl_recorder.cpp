@@ -181,8 +181,8 @@ bool SDL_GL_SwapWindow(SDL_Window*) {
 #ifdef _WIN32
 // NOTE: the Windows GL header declares the GL functions as DLL imports, so the code under
 // test calls them through __imp_ pointers, which the stand-in must provide as well.
-#define VELMORA_IMPORT_POINTER(name) \
-  extern "C" {                      \
+#define VELMORA_IMPORT_POINTER(name)    \
+  extern "C" {                          \
   decltype(&name) __imp_##name = &name; \
   }
 VELMORA_IMPORT_POINTER(glBegin)

@@ -10,9 +10,9 @@
 
 #ifdef _WIN32
 // SDL's offscreen driver needs EGL, which Windows lacks: a real window of its own driver.
-constexpr const char* kDrawingTestDriver = "windows";
+inline constexpr const char* kDrawingTestDriver = "windows";
 #else
-constexpr const char* kDrawingTestDriver = "offscreen";
+inline constexpr const char* kDrawingTestDriver = "offscreen";
 #endif
 
 struct OffscreenGl {

@@ -88,7 +88,8 @@ bool waitForTitle(const WineGame& game, Predicate accept, double seconds) {
 }
 
 bool waitForTitle(const WineGame& game, const std::string& wanted, double seconds) {
-  return waitForTitle(game, [&](const std::string& t) { return t == wanted; }, seconds);
+  return waitForTitle(
+      game, [&](const std::string& t) { return t == wanted; }, seconds);
 }
 
 // The absolute position and size of `id` and of its children, from xwininfo.
@@ -135,15 +136,16 @@ void startGame(WineGame& game, const std::string& exe, const std::vector<std::st
                             testOutputPath(logName));
   const double deadline = nowSeconds() + kStartSeconds;
   while (game.window.empty() && nowSeconds() < deadline) {
-    game.window = firstLine(run(game, "xdotool search --onlyvisible --name '^Velmora' 2>/dev/null"));
+    game.window =
+        firstLine(run(game, "xdotool search --onlyvisible --name '^Velmora' 2>/dev/null"));
     if (game.window.empty()) {
       ASSERT_FALSE(waitForExit(game.process, 0.05).has_value()) << "wine ended before a window";
     }
   }
   ASSERT_FALSE(game.window.empty()) << "no Velmora window appeared";
   // The first pass replaces the creation title "Velmora" with the status line.
-  ASSERT_TRUE(waitForTitle(game, [](const std::string& t) { return t.rfind("Velmora  |", 0) == 0; },
-                           10.0))
+  ASSERT_TRUE(waitForTitle(
+      game, [](const std::string& t) { return t.rfind("Velmora  |", 0) == 0; }, 10.0))
       << title(game);
   for (const ClientArea& area : windowTree(game, game.window)) {
     if (area.width == kClientWidth && area.height == kClientHeight) game.client = area;
@@ -235,8 +237,8 @@ TEST(WineGameTest, TitleSpaceResetEscapeAndTheScene) {
   // SPACE pauses; a paused picture stands still.
   sleepSeconds(1.0);  // let the game move on, so the reset below shows
   press(game, "space");
-  EXPECT_TRUE(
-      waitForTitle(game, [](const std::string& t) { return endsWith(t, kPausedSuffix); }, 5.0))
+  EXPECT_TRUE(waitForTitle(
+      game, [](const std::string& t) { return endsWith(t, kPausedSuffix); }, 5.0))
       << title(game);
   const Screenshot first = clientShot(game);
   sleepSeconds(0.4);
@@ -269,7 +271,8 @@ TEST(WineZipTest, UnpackedIntoAnEmptyFolderRunsInANewPrefix) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "unpacked");
   int status = -1;
-  runOnDisplay(setting("DISPLAY"), "cd '" + (folder / "unpacked").string() + "' && cmake -E tar xf '" + zip + "'",
+  runOnDisplay(setting("DISPLAY"),
+               "cd '" + (folder / "unpacked").string() + "' && cmake -E tar xf '" + zip + "'",
                &status);
   ASSERT_EQ(status, 0) << "cannot unpack " << zip;
   std::filesystem::path exe;
