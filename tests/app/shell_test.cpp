@@ -289,7 +289,7 @@ TEST_F(StartUpFailureTest, WindowFailureLogsAndQuits) {
 
 // No driver refuses a default context, so ask for one that cannot exist.
 TEST_F(StartUpFailureTest, ContextFailureDestroysTheWindowAndQuits) {
-  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
   ASSERT_TRUE(initVideo());
   SDL_Window* window = createMainWindow();
   ASSERT_NE(window, nullptr);

@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     if (!file) {
-      std::fprintf(stderr, "cannot write %s\n", (directory / name).c_str());
+      std::fprintf(stderr, "cannot write %s\n", (directory / name).string().c_str());
       return 1;
     }
   }

@@ -51,12 +51,12 @@ std::string playFile(const std::filesystem::path& path) {
 TEST(FuzzReplay, EverySeedKeepsTheInvariants) {
   const std::vector<std::filesystem::path> seeds = filesIn(VELMORA_FUZZ_CORPUS_DIR);
   ASSERT_FALSE(seeds.empty()) << "no seeds in " << VELMORA_FUZZ_CORPUS_DIR;
-  for (const auto& path : seeds) EXPECT_EQ(playFile(path), "") << path;
+  for (const auto& path : seeds) EXPECT_EQ(playFile(path), "") << path.string();
 }
 
 TEST(FuzzReplay, EveryCrashFileKeepsTheInvariants) {
   for (const auto& path : filesIn(VELMORA_FUZZ_REGRESSIONS_DIR)) {
-    EXPECT_EQ(playFile(path), "") << path;
+    EXPECT_EQ(playFile(path), "") << path.string();
   }
 }
 

@@ -110,19 +110,19 @@ std::optional<CubeHit> hitCube(const DVec3& angles, const Ray& ray) {
       if (std::fabs(origin[axis]) > kCubeHalf) return std::nullopt;
       continue;
     }
-    double near = (-kCubeHalf - origin[axis]) / direction[axis];
-    double far = (kCubeHalf - origin[axis]) / direction[axis];
+    double slabEnter = (-kCubeHalf - origin[axis]) / direction[axis];
+    double slabLeave = (kCubeHalf - origin[axis]) / direction[axis];
     double sign = -1.0;  // entering through the face at -half
-    if (near > far) {
-      std::swap(near, far);
+    if (slabEnter > slabLeave) {
+      std::swap(slabEnter, slabLeave);
       sign = 1.0;
     }
-    if (near > enter) {
-      enter = near;
+    if (slabEnter > enter) {
+      enter = slabEnter;
       normal = {0.0, 0.0, 0.0};
       normal[axis] = sign;
     }
-    leave = std::min(leave, far);
+    leave = std::min(leave, slabLeave);
   }
   if (enter > leave || enter < 0.0) return std::nullopt;
   return CubeHit{enter, normal};

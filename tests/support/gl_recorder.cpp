@@ -1,6 +1,11 @@
 // Recording definitions of the GL and SDL functions used by the drawing code.
 #include "tests/support/gl_recorder.h"
 
+#ifdef _WIN32
+// The definitions below are this file's own, not imports from opengl32.dll.
+#define WINGDIAPI
+#define APIENTRY
+#endif
 #include <GL/gl.h>
 #include <SDL3/SDL_video.h>
 
@@ -172,3 +177,40 @@ bool SDL_GL_SwapWindow(SDL_Window*) {
 }
 
 }  // extern "C"
+
+#ifdef _WIN32
+// NOTE: the Windows GL header declares the GL functions as DLL imports, so the code under
+// test calls them through __imp_ pointers, which the stand-in must provide as well.
+#define VELMORA_IMPORT_POINTER(name)    \
+  extern "C" {                          \
+  decltype(&name) __imp_##name = &name; \
+  }
+VELMORA_IMPORT_POINTER(glBegin)
+VELMORA_IMPORT_POINTER(glEnd)
+VELMORA_IMPORT_POINTER(glVertex2f)
+VELMORA_IMPORT_POINTER(glVertex3f)
+VELMORA_IMPORT_POINTER(glNormal3f)
+VELMORA_IMPORT_POINTER(glColor3f)
+VELMORA_IMPORT_POINTER(glColor4f)
+VELMORA_IMPORT_POINTER(glEnable)
+VELMORA_IMPORT_POINTER(glDisable)
+VELMORA_IMPORT_POINTER(glBlendFunc)
+VELMORA_IMPORT_POINTER(glDepthMask)
+VELMORA_IMPORT_POINTER(glDepthFunc)
+VELMORA_IMPORT_POINTER(glLineWidth)
+VELMORA_IMPORT_POINTER(glMatrixMode)
+VELMORA_IMPORT_POINTER(glLoadIdentity)
+VELMORA_IMPORT_POINTER(glPushMatrix)
+VELMORA_IMPORT_POINTER(glPopMatrix)
+VELMORA_IMPORT_POINTER(glTranslatef)
+VELMORA_IMPORT_POINTER(glRotatef)
+VELMORA_IMPORT_POINTER(glScalef)
+VELMORA_IMPORT_POINTER(glFrustum)
+VELMORA_IMPORT_POINTER(glOrtho)
+VELMORA_IMPORT_POINTER(glViewport)
+VELMORA_IMPORT_POINTER(glClearColor)
+VELMORA_IMPORT_POINTER(glClear)
+VELMORA_IMPORT_POINTER(glLightfv)
+VELMORA_IMPORT_POINTER(glColorMaterial)
+#undef VELMORA_IMPORT_POINTER
+#endif

@@ -9,7 +9,7 @@
 #include "render/gl_state.h"
 
 bool openOffscreenGl(OffscreenGl& gl, std::string& error) {
-  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
   if (!initVideo()) {
     error = SDL_GetError();
     return false;

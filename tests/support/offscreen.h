@@ -9,6 +9,13 @@
 
 #include "tests/support/image.h"
 
+#ifdef _WIN32
+// SDL's offscreen driver needs EGL, which Windows lacks: a real window of its own driver.
+inline constexpr const char* kDrawingTestDriver = "windows";
+#else
+inline constexpr const char* kDrawingTestDriver = "offscreen";
+#endif
+
 struct OffscreenGl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;

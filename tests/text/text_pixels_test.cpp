@@ -58,7 +58,7 @@ Rgb pixel(const Image& image, int32_t x, int32_t y) {
 }
 
 // True when `actual` is within the tolerance of `expected` in every channel.
-bool near(const Rgb& actual, const Rgb& expected) {
+bool closeTo(const Rgb& actual, const Rgb& expected) {
   for (size_t i = 0; i < 3; ++i) {
     if (std::abs(actual[i] - expected[i]) > kColorTolerance) return false;
   }
@@ -97,7 +97,7 @@ TEST_F(TextPixels, HudBarSeparatorAndText) {
     for (int32_t x = 0; x < width; ++x) {
       const Rgb expected = hudTextLit(text, x, y) ? kHudText : kBlack;
       const Rgb actual = pixel(image, x, y);
-      if (!near(actual, expected) && wrong++ == 0) {
+      if (!closeTo(actual, expected) && wrong++ == 0) {
         firstWrong = "(" + std::to_string(x) + ", " + std::to_string(y) + ") is " + show(actual) +
                      ", expected " + show(expected);
       }
@@ -107,9 +107,9 @@ TEST_F(TextPixels, HudBarSeparatorAndText) {
 
   // Row 39 is the separator across the whole width; row 40 is the scene again.
   for (int32_t x = 0; x < width; ++x) {
-    ASSERT_TRUE(near(pixel(image, x, 39), kSeparator))
+    ASSERT_TRUE(closeTo(pixel(image, x, 39), kSeparator))
         << "separator at x " << x << ": " << show(pixel(image, x, 39));
-    ASSERT_TRUE(near(pixel(image, x, 40), kBackground))
+    ASSERT_TRUE(closeTo(pixel(image, x, 40), kBackground))
         << "below the bar at x " << x << ": " << show(pixel(image, x, 40));
   }
 
@@ -121,7 +121,7 @@ TEST_F(TextPixels, HudBarSeparatorAndText) {
         for (int32_t dx = 0; dx < 3; ++dx) {
           const int32_t x = 16 + 3 * column + dx;
           const int32_t y = 11 + 3 * row + dy;
-          EXPECT_TRUE(near(pixel(image, x, y), lit ? kHudText : kBlack))
+          EXPECT_TRUE(closeTo(pixel(image, x, y), lit ? kHudText : kBlack))
               << "'B' row " << row << " column " << column << " at (" << x << ", " << y
               << "): " << show(pixel(image, x, y));
         }
@@ -213,7 +213,7 @@ TEST_F(TextPixels, WallCounterDigitsStandAboveTheWindow) {
         const int32_t py = static_cast<int32_t>(std::floor(at.y));
         ASSERT_TRUE(px >= 0 && px < width && py >= 0 && py < height) << "cell off screen";
         const Rgb actual = pixel(image, px, py);
-        EXPECT_TRUE(near(actual, lit ? kCounter : kBlack))
+        EXPECT_TRUE(closeTo(actual, lit ? kCounter : kBlack))
             << "'" << text[i] << "' row " << row << " column " << column << " at pixel (" << px
             << ", " << py << "): " << show(actual) << ", expected "
             << show(lit ? kCounter : kBlack);
