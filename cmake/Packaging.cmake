@@ -1,0 +1,36 @@
+# `cmake --build build --target package`: a Debian package, build/velmora_VERSION_ARCH.deb,
+# whose dependencies dpkg-shlibdeps reads from the binary and the private SDL3 it carries.
+set(CPACK_PACKAGE_NAME velmora)
+set(CPACK_PACKAGE_VENDOR "The Velmora authors")
+set(CPACK_PACKAGE_CONTACT "${VELMORA_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "spinning cube and bouncing balls desktop toy")
+# Lines of the extended description, kept under 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Velmora is a small real-time 3D scene in one window: a cube with six coloured"
+  "faces spins in the middle of a closed room while balls bounce off the walls"
+  "and the cube. Each hit on the cube may spawn a new ball, until the room holds"
+  "64. Balls leave through the four windows in the side walls, and when the last"
+  "one is gone the window that took the most is the winner."
+  ""
+  "It needs an OpenGL driver that offers the fixed-function pipeline.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # The Windows package goes here.
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(VELMORA_PRIVATE_SDL3)
+    # The carried SDL3 satisfies its own soname; dpkg-shlibdeps looks for it there.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+        "${CPACK_PACKAGING_INSTALL_PREFIX}/${VELMORA_PRIVATE_LIBDIR}")
+  endif()
+endif()
+include(CPack)
