@@ -179,7 +179,10 @@ prefixArgs=()
 [ -n "$sdlPrefix" ] && prefixArgs=("-DCMAKE_PREFIX_PATH=$sdlPrefix")
 
 # The generator an existing tree was made with (the presets use Ninja).
-cachedGenerator() { sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$1/CMakeCache.txt" 2>/dev/null; }
+cachedGenerator() {
+  [ -f "$1/CMakeCache.txt" ] || return 0
+  sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$1/CMakeCache.txt"
+}
 
 # configure PRESET DIR: the preset's options in its tree DIR, with the SDL3 prefix if any.
 configure() {
