@@ -28,7 +28,7 @@ basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa
 sdlBuildPackages=(dpkg-dev debian-archive-keyring libx11-dev libxext-dev libxrandr-dev
                   libxcursor-dev libxi-dev libxfixes-dev libxss-dev libegl-dev)
 testPackages=(libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool x11-utils imagemagick
-              desktop-file-utils valgrind)
+              desktop-file-utils valgrind appstream libstb-dev file)
 fuzzBasePackages=(build-essential cmake ninja-build clang)
 
 isRoot=0
