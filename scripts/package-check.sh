@@ -103,8 +103,9 @@ lap "apt-get install"
   program=$(sed -n "s/^Exec=//p" "$entry")
   echo "== $program, as the desktop entry starts it, for a few frames"
   [ -x "$program" ] || { echo "FAIL: Exec=$program is not an installed program"; exit 1; }
-  ldd "$program"
-  if ldd "$program" | grep -q "not found"; then echo "FAIL: a library is not found"; exit 1; fi
+  libs=$(ldd "$program")
+  grep -E "SDL3|not found" <<<"$libs"
+  if grep -q "not found" <<<"$libs"; then echo "FAIL: a library is not found"; exit 1; fi
   SDL_VIDEO_DRIVER=offscreen VELMORA_FRAME_LOG=/root/package/frames \
     LD_PRELOAD=/root/package/count_frames.so "$program" &
   pid=$!
