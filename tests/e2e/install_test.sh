@@ -10,7 +10,7 @@ set -euo pipefail
 
 build=$(cd "$1" && pwd)
 counter=$2
-sdlDir=$3
+sdlDir=$(realpath "$3")
 privateSdl=$4
 wantedFrames=3
 frameWaitSeconds=60
@@ -94,7 +94,15 @@ cat >"$work/run.sh" <<'RUN'
 set -uo pipefail
 moved=$1 work=$2 wantedFrames=$3 frameWaitSeconds=$4
 shift 4
-for dir in "$@"; do mount -t tmpfs -o size=1m,mode=0755 velmora-hidden "$dir" || exit 77; done
+for dir in "$@"; do
+  mount -t tmpfs -o size=1m,mode=0755 velmora-hidden "$dir" || exit 77
+  # A mount that joined a shared peer group would reach other namespaces: take it back.
+  if awk -v dir="$dir" '$5 == dir' /proc/self/mountinfo | grep -q ' shared:'; then
+    umount "$dir"
+    echo "the mount over $dir would be seen outside this test"
+    exit 77
+  fi
+done
 frames="$work/frames.log"
 libs=$(ldd "$moved/bin/velmora") || { echo "$libs"; exit 1; }
 echo "$libs"
@@ -117,11 +125,16 @@ echo "frames presented: $presented; exit code $status"
 [ "$status" = 0 ] || { echo "FAIL: exit code $status"; exit 1; }
 RUN
 # A private mount namespace hides the folders from this run only; tests beside it keep them.
+# In a chroot, whose / is no mount point, the namespace keeps the propagation it inherits;
+# the run checks that its own mounts stay private.
 unshareArgs=(--mount)
 [ "$(id -u)" = 0 ] || unshareArgs+=(--map-root-user)
 if ! unshare "${unshareArgs[@]}" true 2>/dev/null; then
-  echo "SKIP: this machine does not allow a private mount namespace (unshare ${unshareArgs[*]})"
-  exit 77
+  unshareArgs+=(--propagation unchanged)
+  if ! unshare "${unshareArgs[@]}" true 2>/dev/null; then
+    echo "SKIP: this machine does not allow a private mount namespace (unshare ${unshareArgs[*]})"
+    exit 77
+  fi
 fi
 set +e
 unshare "${unshareArgs[@]}" bash "$work/run.sh" "$moved" "$work" "$wantedFrames" \
