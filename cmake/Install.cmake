@@ -3,6 +3,12 @@
 # Nothing installed points into the build tree or a cache.
 include(GNUInstallDirs)
 
+# Windows has none of the freedesktop files below; its flat folder is installed by the
+# Windows rules of app/ and cmake/Packaging.cmake.
+if(WIN32)
+  return()
+endif()
+
 set(VELMORA_RELEASE_DATE 2026-12-20)  # the release of PROJECT_VERSION
 set(VELMORA_RELEASE_DATE_RFC2822 "Sun, 20 Dec 2026 12:00:00 +0000")
 # The project has neither a web site nor a mail domain of its own yet: .invalid says so

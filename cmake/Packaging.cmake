@@ -1,5 +1,6 @@
-# `cmake --build build --target package`: a Debian package, build/velmora_VERSION_ARCH.deb,
-# whose dependencies dpkg-shlibdeps reads from the binary and the private SDL3 it carries.
+# Packages made with CPack from the install rules: `cmake --build build --target package`.
+# Debian and the like: build/velmora_VERSION_ARCH.deb, whose dependencies dpkg-shlibdeps
+# reads from the binary and the private SDL3 it carries.
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "The Velmora authors")
 set(CPACK_PACKAGE_CONTACT "${VELMORA_CONTACT}")
@@ -17,7 +18,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # The Windows package goes here.
+  # Windows: the ZIP.
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -28,9 +29,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   if(VELMORA_PRIVATE_SDL3)
-    # The carried SDL3 satisfies its own soname; dpkg-shlibdeps looks for it there.
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-        "${CPACK_PACKAGING_INSTALL_PREFIX}/${VELMORA_PRIVATE_LIBDIR}")
+    # The carried SDL3 answers for its own soname. The folder is relative to the staging
+    # root, where CPack runs dpkg-shlibdeps; the $ORIGIN run path leads there as well.
+    string(REGEX REPLACE "^/" "" stagedPrefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${stagedPrefix}/${VELMORA_PRIVATE_LIBDIR}")
   endif()
 endif()
 include(CPack)
