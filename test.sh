@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer first, then the whole suite.
+# No -e: every stage runs even when an earlier one fails; the last line decides the status.
 set -uo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "$0")" || exit 1
 scripts/setup.sh test || exit 1
 
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-ctest --test-dir build-asan -L unit --output-on-failure --no-label-summary -j "$(nproc)"
+ctest --preset asan -j "$(nproc)"
 sanitized=$?
 
 if [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
@@ -15,6 +16,6 @@ if [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
 fi
 
 echo "== all tests"
-ctest --test-dir build --output-on-failure --no-label-summary -j "$(nproc)"
+ctest --preset tests -j "$(nproc)"
 full=$?
 [ "$sanitized" = 0 ] && [ "$full" = 0 ]

@@ -1,15 +1,45 @@
-# Packages made with CPack from the install rules.
+# Packages made with CPack from the install rules: `cmake --build build --target package`.
+# Debian and the like: build/velmora_VERSION_ARCH.deb, whose dependencies dpkg-shlibdeps
+# reads from the binary and the private SDL3 it carries.
+set(CPACK_PACKAGE_NAME velmora)
+set(CPACK_PACKAGE_VENDOR "The Velmora authors")
+set(CPACK_PACKAGE_CONTACT "${VELMORA_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "spinning cube and bouncing balls desktop toy")
+# Lines of the extended description, kept under 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Velmora is a small real-time 3D scene in one window: a cube with six coloured"
+  "faces spins in the middle of a closed room while balls bounce off the walls"
+  "and the cube. Each hit on the cube may spawn a new ball, until the room holds"
+  "64. Balls leave through the four windows in the side walls, and when the last"
+  "one is gone the window that took the most is the winner."
+  ""
+  "It needs an OpenGL driver that offers the fixed-function pipeline.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
 
-# Windows: one ZIP with a flat folder holding the game, SDL3.dll, the licence and a short
-# README; the C and C++ runtimes are linked in, so nothing else is needed beside them.
 if(WIN32)
+  # Windows: one ZIP with a flat folder holding the game, SDL3.dll, the licence and a short
+  # README; the C and C++ runtimes are linked in, so nothing else is needed beside them.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/app/windows/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_NAME velmora)
-  set(CPACK_PACKAGE_VENDOR "The Velmora authors")
   set(VELMORA_ZIP_NAME velmora-${PROJECT_VERSION}-win64)  # CPack changes its own variable
   set(CPACK_PACKAGE_FILE_NAME ${VELMORA_ZIP_NAME})
   set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
-  include(CPack)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(VELMORA_PRIVATE_SDL3)
+    # The carried SDL3 answers for its own soname. The folder is relative to the staging
+    # root, where CPack runs dpkg-shlibdeps; the $ORIGIN run path leads there as well.
+    string(REGEX REPLACE "^/" "" stagedPrefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${stagedPrefix}/${VELMORA_PRIVATE_LIBDIR}")
+  endif()
 endif()
+include(CPack)

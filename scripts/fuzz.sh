@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the simulation fuzzer with clang into build-fuzz/ and runs it for SECONDS over the
-# committed seeds in tests/fuzz/corpus/. New inputs go to a scratch corpus in the build
-# tree; a crash lands in tests/fuzz/regressions/, which the normal suite replays.
+# Installs clang and its libFuzzer when missing, builds the simulation fuzzer into
+# build-fuzz/ and runs it for SECONDS over the committed seeds in tests/fuzz/corpus/. New
+# inputs go to a scratch corpus in the build tree; a crash lands in tests/fuzz/regressions/,
+# which the normal suite replays.
 # Usage: scripts/fuzz.sh SECONDS [libFuzzer flags...]
 set -euo pipefail
 
@@ -17,16 +18,16 @@ scratch="$build/corpus"
 regressions="$top/tests/fuzz/regressions"
 log() { echo "[fuzz] $*" >&2; }
 
+# clang and the compiler-rt package of its own version, installed as root or named.
+"$top/scripts/setup.sh" fuzz
 for tool in clang clang++; do
-  command -v "$tool" >/dev/null || { log "needs $tool (Debian: clang libclang-rt-14-dev)"; exit 1; }
+  command -v "$tool" >/dev/null || { log "needs $tool"; exit 1; }
 done
 
 # A fuzz-only configuration: the simulation and its fuzzer, no SDL3, GL or GoogleTest.
 log "configuring $build"
-CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
-  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >&2
-cmake --build "$build" --target velmora_sim_fuzzer >&2
+(cd "$top" && cmake --preset fuzz >&2)
+(cd "$top" && cmake --build --preset fuzz >&2)
 
 mkdir -p "$scratch" "$regressions"
 log "running for $seconds s; new inputs in $scratch, crashes in $regressions"

@@ -1,97 +1,226 @@
 #!/usr/bin/env bash
-# Shared set-up of ./run.sh and ./test.sh: installs the Debian packages that are missing
-# (as root) or names them (as anyone else), finds or builds SDL3, then configures and
-# builds Velmora into build/. Usage: scripts/setup.sh run|test
+# Shared set-up of ./run.sh, ./test.sh and the helper scripts: installs the Debian packages
+# that are missing (as root) or names them (as anyone else), finds SDL3 (the system's, the
+# distribution's package, or our own source build), then configures and builds through the
+# presets of CMakePresets.json.
+# Usage: scripts/setup.sh run|test|screenshot|fuzz
+#   run         the game, build/velmora; a build/ that already has the tests keeps them
+#   test        build/ with the tests and benchmarks, and the sanitizer tree build-asan/
+#   screenshot  build/ with the tests, without the sanitizer tree
+#   fuzz        only the packages of scripts/fuzz.sh: a compiler, clang and its libFuzzer
 set -euo pipefail
 
 mode=${1:-run}
+case "$mode" in
+  run | test | screenshot | fuzz) ;;
+  *)
+    echo "usage: $0 run|test|screenshot|fuzz" >&2
+    exit 2
+    ;;
+esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 log() { echo "[setup] $*" >&2; }
 
+kMinSdl=3.2
 basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa-dri
               libglx-mesa0 libegl-mesa0 libegl1)
 sdlBuildPackages=(dpkg-dev debian-archive-keyring libx11-dev libxext-dev libxrandr-dev
                   libxcursor-dev libxi-dev libxfixes-dev libxss-dev libegl-dev
                   libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev)
 testPackages=(libgtest-dev libbenchmark-dev libx11-dev libstb-dev xvfb xauth xdotool x11-utils
-              desktop-file-utils valgrind sway grim wtype nlohmann-json3-dev)
-[ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ] && testPackages+=(clang libclang-rt-14-dev)
+              desktop-file-utils valgrind appstream file sway grim wtype nlohmann-json3-dev)
+fuzzBasePackages=(build-essential cmake ninja-build clang)
 
-# SDL3 >= 3.2 as CMake finds it, on the system or in our cache.
-sdlPrefix=""
+isRoot=0
+[ "$(id -u)" = 0 ] && isRoot=1
+haveApt=0
+command -v dpkg-query >/dev/null && command -v apt-cache >/dev/null && haveApt=1
+
+# apt-get update at most once per run, and only as root.
+aptUpdated=0
+aptUpdate() {
+  [ "$aptUpdated" = 1 ] && return 0
+  log "apt-get update"
+  apt-get update -q -o DPkg::Lock::Timeout=600 >&2
+  aptUpdated=1
+}
+
+# The version apt would install for a package, or nothing when it offers none.
+aptCandidate() {
+  local candidate
+  candidate=$(apt-cache policy "$1" 2>/dev/null | awk '/Candidate:/ { print $2; exit }')
+  [ "$candidate" = "(none)" ] || echo "$candidate"
+}
+
+# A fresh system has no package lists yet; as root, fetch them before asking apt.
+aptListsReady() {
+  [ "$isRoot" = 1 ] || return 0
+  compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null || aptUpdate
+}
+
+# SDL3 >= kMinSdl as CMake finds it on the system.
 findSdl3() {
   command -v cmake >/dev/null || return 1
   local probe="$build/sdl3-probe"
   mkdir -p "$probe"
-  cat >"$probe/CMakeLists.txt" <<'PROBE'
+  cat >"$probe/CMakeLists.txt" <<PROBE
 cmake_minimum_required(VERSION 3.16)
 project(probe NONE)
-find_package(SDL3 3.2 CONFIG QUIET)
+find_package(SDL3 $kMinSdl CONFIG QUIET)
 if(NOT SDL3_FOUND)
   message(FATAL_ERROR "SDL3 not found")
 endif()
 PROBE
-  cmake -S "$probe" -B "$probe/out" ${1:+-DCMAKE_PREFIX_PATH="$1"} >/dev/null 2>&1
+  cmake -S "$probe" -B "$probe/out" >/dev/null 2>&1
+}
+
+# Whether the distribution offers libsdl3-dev >= kMinSdl (Debian 13 and later).
+distributionOffersSdl3() {
+  [ "$haveApt" = 1 ] || return 1
+  aptListsReady
+  local candidate
+  candidate=$(aptCandidate libsdl3-dev)
+  [ -n "$candidate" ] && dpkg --compare-versions "$candidate" ge "$kMinSdl"
 }
 
 cachedSdl3() { SDL3_CACHE_ONLY=1 "$top/scripts/sdl3.sh" 2>/dev/null; }
 
-needSdlBuild=0
-if findSdl3; then
-  log "using the system's SDL3"
-elif cached=$(cachedSdl3) && [ -n "$cached" ]; then
-  sdlPrefix=$cached
-else
-  needSdlBuild=1
+# The major version of the clang that is installed, or else of the one apt would install,
+# which names the matching compiler-rt package (libFuzzer and the sanitizers).
+clangMajor() {
+  if command -v clang >/dev/null; then
+    clang -dumpversion | cut -d. -f1
+    return 0
+  fi
+  [ "$haveApt" = 1 ] || return 0
+  aptListsReady
+  local candidate
+  candidate=$(aptCandidate clang)
+  candidate=${candidate#*:}
+  [ -n "$candidate" ] && echo "${candidate%%[.~+-]*}"
+}
+
+fuzzPackages() {
+  local major
+  major=$(clangMajor)
+  printf '%s\n' "${fuzzBasePackages[@]}"
+  if [ -n "$major" ]; then
+    echo "libclang-rt-$major-dev"
+  else
+    log "apt offers no clang; scripts/fuzz.sh needs clang with its libFuzzer"
+  fi
+}
+
+# SDL3: the system's, the distribution's package, our cached source build, or a new one.
+sdlPrefix=""
+sdlSource=none
+if [ "$mode" != fuzz ]; then
+  if findSdl3; then
+    sdlSource=system
+    log "using the system's SDL3"
+  elif distributionOffersSdl3; then
+    sdlSource=package
+    log "using the distribution's libsdl3-dev"
+  elif cached=$(cachedSdl3) && [ -n "$cached" ]; then
+    sdlSource=cache
+    sdlPrefix=$cached
+  else
+    sdlSource=build
+  fi
 fi
 
-wanted=("${basePackages[@]}")
-[ "$needSdlBuild" = 1 ] && wanted+=("${sdlBuildPackages[@]}")
-[ "$mode" = test ] && wanted+=("${testPackages[@]}")
+wanted=()
+case "$mode" in
+  fuzz) mapfile -t wanted < <(fuzzPackages) ;;
+  *)
+    wanted=("${basePackages[@]}")
+    [ "$sdlSource" = package ] && wanted+=(libsdl3-dev)
+    [ "$sdlSource" = build ] && wanted+=("${sdlBuildPackages[@]}")
+    [ "$mode" != run ] && wanted+=("${testPackages[@]}")
+    if [ "$mode" = test ] && [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
+      mapfile -t -O "${#wanted[@]}" wanted < <(fuzzPackages)
+    fi
+    ;;
+esac
 
-if command -v dpkg-query >/dev/null; then
+# Each wanted package once, and only those not installed yet.
+if [ "$haveApt" = 1 ]; then
+  declare -A seen=()
   missing=()
   for pkg in "${wanted[@]}"; do
+    [ -n "${seen[$pkg]:-}" ] && continue
+    seen[$pkg]=1
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
     [ "$status" = "install ok installed" ] || missing+=("$pkg")
   done
   if [ "${#missing[@]}" -gt 0 ]; then
-    if [ "$(id -u)" = 0 ]; then
+    if [ "$isRoot" = 1 ]; then
       log "installing ${missing[*]}"
       export DEBIAN_FRONTEND=noninteractive
-      apt-get update -q >&2
-      apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+      aptUpdate
+      apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 \
+        "${missing[@]}" >&2
     else
-      echo "Velmora needs these Debian packages, which are not installed:" >&2
-      echo "  sudo apt-get install ${missing[*]}" >&2
+      echo "Velmora needs these Debian packages, which are not installed. As root, run:" >&2
+      echo "  su -c 'apt-get install --no-install-recommends ${missing[*]}'" >&2
+      echo "(or, where sudo is set up: sudo apt-get install --no-install-recommends ${missing[*]})" >&2
       echo "Then run this command again." >&2
       exit 1
     fi
   fi
 fi
+[ "$mode" = fuzz ] && exit 0
 
-if [ "$needSdlBuild" = 1 ]; then
+if [ "$sdlSource" = build ]; then
   sdlPrefix=$("$top/scripts/sdl3.sh")
 fi
 [ -n "$sdlPrefix" ] && log "using SDL3 from $sdlPrefix"
+prefixArgs=()
+[ -n "$sdlPrefix" ] && prefixArgs=("-DCMAKE_PREFIX_PATH=$sdlPrefix")
 
-tests=OFF
-[ "$mode" = test ] && tests=ON
-cmake -S "$top" -B "$build" -G Ninja \
-  ${sdlPrefix:+-DCMAKE_PREFIX_PATH="$sdlPrefix"} \
-  -DVELMORA_BUILD_TESTS=$tests -DVELMORA_BUILD_BENCH=$tests >&2
-if [ "$mode" = test ]; then
-  cmake --build "$build" >&2
-else
-  cmake --build "$build" --target velmora >&2
-fi
+# The generator an existing tree was made with (the presets use Ninja).
+cachedGenerator() {
+  [ -f "$1/CMakeCache.txt" ] || return 0
+  sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$1/CMakeCache.txt"
+}
 
-# The sanitizer build of the unit tests, beside the normal one.
-if [ "$mode" = test ]; then
-  cmake -S "$top" -B "$top/build-asan" -G Ninja \
-    ${sdlPrefix:+-DCMAKE_PREFIX_PATH="$sdlPrefix"} \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
-    -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_BENCH=OFF >&2
-  cmake --build "$top/build-asan" >&2
-fi
+# configure PRESET DIR: the preset's options in its tree DIR, with the SDL3 prefix if any.
+configure() {
+  local generator
+  generator=$(cachedGenerator "$2")
+  if [ -n "$generator" ] && [ "$generator" != Ninja ]; then
+    log "$2 was configured for '$generator', the presets use Ninja: remove it and run again"
+    exit 1
+  fi
+  (cd "$top" && cmake --preset "$1" "${prefixArgs[@]}" >&2)
+}
+
+# build/ is the one tree of the game and its tests. ./run.sh configures it only when it is
+# new, so a tree that has the tests keeps them, and then builds just the game; CTest brings
+# the rest up to date before it runs any test.
+case "$mode" in
+  run)
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+      configure game "$build"
+    elif [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
+      # A configure that stopped half-way: again, with the options the tree already has.
+      cmake -S "$top" -B "$build" "${prefixArgs[@]}" >&2
+    fi
+    log "building build/velmora"
+    cmake --build "$build" --target velmora >&2
+    ;;
+  screenshot)
+    configure tests "$build"
+    log "building build/ with its tests"
+    (cd "$top" && cmake --build --preset tests >&2)
+    ;;
+  test)
+    configure tests "$build"
+    log "building build/ with its tests"
+    (cd "$top" && cmake --build --preset tests >&2)
+    configure asan "$top/build-asan"
+    log "building build-asan/"
+    (cd "$top" && cmake --build --preset asan >&2)
+    ;;
+esac

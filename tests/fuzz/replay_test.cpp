@@ -3,6 +3,7 @@
 // seed encoding is faithful, and the step checks catch each broken rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>

@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Fresh minimal Debian roots for trying Velmora on a release other than the host's. A base
+# root per release is made once with debootstrap from this machine's apt mirror and cached;
+# each new root is a copy of it. Commands run inside through a private mount namespace and
+# PID namespace, so no mount reaches the host and nothing started inside outlives the run.
+# Usage:
+#   scripts/debian-root.sh make RELEASE DIR       RELEASE: bookworm|trixie; DIR must not exist
+#   scripts/debian-root.sh run DIR CMD [ARG...]   as root inside DIR; CMD's exit status
+#   scripts/debian-root.sh remove DIR             unmounts anything left, deletes DIR
+set -euo pipefail
+
+# shellcheck source=scripts/debian.sh
+source "$(dirname "$0")/debian.sh"
+
+rootsCache="${XDG_CACHE_HOME:-$HOME/.cache}/velmora/roots"
+# Left at the top of every root this script makes; remove refuses a directory without it.
+kMarker=.velmora-root
+
+log() { echo "[debian-root] $*" >&2; }
+die() {
+  log "$*"
+  exit 1
+}
+
+usage() {
+  sed -n 's/^#   //p' "$0" >&2
+  exit 2
+}
+
+needRoot() { [ "$(id -u)" = 0 ] || die "needs root (debootstrap, mount and chroot)"; }
+
+# Mount points at or below $1 in this namespace, deepest first.
+mountsBelow() {
+  local dir=$1
+  awk -v dir="$dir" '$5 == dir || index($5, dir "/") == 1 { print $5 }' /proc/self/mountinfo |
+    sort -r
+}
+
+# The cached base root of a release, made on first use. The lock keeps two first uses from
+# racing; the rename at the end is what marks a base complete.
+baseRoot() {
+  local release=$1 base="$rootsCache/$1"
+  mkdir -p "$rootsCache"
+  exec 9>"$rootsCache/$release.lock"
+  flock 9
+  if [ ! -d "$base" ]; then
+    if ! command -v debootstrap >/dev/null; then
+      log "installing debootstrap"
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+        -o DPkg::Lock::Timeout=600 debootstrap >&2
+    fi
+    local mirror
+    mirror=$(debianMirror)
+    [ -n "$mirror" ] || die "no Debian archive found in this machine's apt sources"
+    [ -f "$debianKeyring" ] || die "missing $debianKeyring (package debian-archive-keyring)"
+    local partial="$base.partial"
+    rm -rf --one-file-system "$partial"
+    log "debootstrap --variant=minbase $release into $base"
+    debootstrap --variant=minbase --keyring="$debianKeyring" "$release" "$partial" "$mirror" >&2
+    # The release's point updates too; the base keeps no package lists or downloads.
+    printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$release" "$mirror" "$release" \
+      >"$partial/etc/apt/sources.list"
+    chroot "$partial" apt-get clean
+    rm -rf "$partial/var/lib/apt/lists/"*
+    mv "$partial" "$base"
+  fi
+  exec 9>&-
+  echo "$base"
+}
+
+makeRoot() {
+  local release=$1 dir=$2
+  case "$release" in
+    bookworm | trixie) ;;
+    *) die "unknown release '$release' (bookworm or trixie)" ;;
+  esac
+  [ ! -e "$dir" ] || die "$dir already exists"
+  needRoot
+  local base
+  base=$(baseRoot "$release")
+  mkdir -p "$dir"
+  touch "$dir/$kMarker"
+  log "copying the $release base into $dir"
+  cp -a --reflink=auto "$base/." "$dir/"
+}
+
+# Inside a new mount and PID namespace with private propagation: /proc of the new PID
+# namespace, the host's /dev, a fresh /tmp, the host's resolver, then chroot. The namespace
+# dies with its first process, taking every mount and every process left inside with it.
+runIn() {
+  local dir
+  dir=$(cd "$1" && pwd)
+  shift
+  [ -f "$dir/$kMarker" ] || die "$dir was not made by this script"
+  [ "$#" -gt 0 ] || usage
+  needRoot
+  local keep=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+              LANG=C.UTF-8 "TERM=${TERM:-dumb}")
+  local name
+  while read -r name; do
+    keep+=("$name=${!name}")
+  done < <(compgen -e | grep '^VELMORA_' || true)
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  unshare --mount --propagation private --pid --fork --kill-child -- \
+    /bin/bash -c '
+      set -euo pipefail
+      dir=$1
+      shift
+      mount -t proc proc "$dir/proc"
+      mount --rbind /dev "$dir/dev"
+      mount -t tmpfs -o mode=1777 tmpfs "$dir/tmp"
+      rm -f "$dir/etc/resolv.conf"
+      cp /etc/resolv.conf "$dir/etc/resolv.conf"
+      status=0
+      chroot "$dir" /usr/bin/env -i "$@" || status=$?
+      exit "$status"
+    ' velmora-root "$dir" "${keep[@]}" "$@"
+}
+
+removeRoot() {
+  local dir
+  [ -e "$1" ] || return 0
+  dir=$(cd "$1" && pwd)
+  [ "$dir" != / ] || die "refusing to remove /"
+  [ -f "$dir/$kMarker" ] || die "$dir was not made by this script; not removing it"
+  needRoot
+  local point
+  while read -r point; do
+    [ -n "$point" ] || continue
+    log "unmounting $point"
+    umount -R "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true
+  done < <(mountsBelow "$dir")
+  [ -z "$(mountsBelow "$dir")" ] || die "mounts remain below $dir; not removing it"
+  # --one-file-system: never into anything mounted below, whatever happens meanwhile.
+  rm -rf --one-file-system -- "$dir"
+}
+
+main() {
+  [ "$#" -ge 2 ] || usage
+  local command=$1
+  shift
+  case "$command" in
+    make)
+      [ "$#" = 2 ] || usage
+      makeRoot "$@"
+      ;;
+    run) runIn "$@" ;;
+    remove)
+      [ "$#" = 1 ] || usage
+      removeRoot "$1"
+      ;;
+    *) usage ;;
+  esac
+}
+
+main "$@"

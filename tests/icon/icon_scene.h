@@ -1,0 +1,34 @@
+// Velmora's application icon drawn from the game's own cube and ball meshes: a close view
+// of the six-coloured cube among four balls on a transparent ground, smoothed by drawing
+// larger and scaling down.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int32_t kIconOversample = 4;     // drawn at this many times the icon's side
+constexpr int32_t kIconLargestSide = 256;  // pixels: the largest icon drawn
+
+// An RGBA image with straight (not premultiplied) alpha, row 0 at the top.
+struct IconImage {
+  int32_t side = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* at(int32_t x, int32_t y) const { return &rgba[4 * (y * side + x)]; }
+};
+
+// The offscreen window and context the icons are drawn in, big enough for the largest.
+struct IconCanvas {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+};
+
+// Opens the canvas on SDL's offscreen driver with an alpha channel and the game's fixed
+// GL state; false with SDL's error in `error` when that is not possible.
+bool openIconCanvas(IconCanvas& canvas, std::string& error);
+void closeIconCanvas(IconCanvas& canvas);
+
+// Draws the icon scene at `side` × kIconOversample pixels and scales it down to `side`.
+IconImage drawIcon(int32_t side);
