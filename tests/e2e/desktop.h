@@ -57,5 +57,11 @@ Image takeScreenshot(const std::string& display);
 // in the middle, the green window frames. Empty when all are there.
 std::string startFrameFaults(const Image& shot);
 
+// Sleeps the calling thread.
+void sleepSeconds(double seconds);
+
+// Whether `text` ends with `suffix` (titles end with the pause flag).
+bool endsWith(const std::string& text, const std::string& suffix);
+
 // Seconds since an arbitrary start, for deadlines.
 double nowSeconds();

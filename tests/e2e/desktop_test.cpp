@@ -31,15 +31,6 @@ std::string outputPath(const std::string& name) {
   return testOutputPath(name);
 }
 
-void sleepSeconds(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // One Xvfb display and one running game per test; both are killed however the test ends.
 class DesktopTest : public ::testing::Test {
  protected:

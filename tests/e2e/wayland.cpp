@@ -18,10 +18,6 @@ constexpr uid_t kNobody = 65534;
 constexpr const char* kHeldKeyboardMs = "3600000";  // longer than any test
 constexpr double kStartSeconds = 10.0;
 
-void sleepSeconds(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
 std::string quoted(const std::string& text) {
   std::string out = "'";
   for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);

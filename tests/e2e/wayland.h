@@ -51,4 +51,3 @@ CompositorWindow findWindow(const Compositor& compositor, pid_t pid);
 
 // The window's pixels as the compositor shows them, taken with grim; empty on failure.
 Image takeWindowScreenshot(const Compositor& compositor, const CompositorWindow& window);
-

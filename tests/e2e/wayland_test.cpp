@@ -22,15 +22,6 @@ constexpr int32_t kOutputHeight = 800;
 constexpr int32_t kWindowWidth = 900;
 constexpr int32_t kWindowHeight = 700;
 
-void sleepSeconds(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // One compositor and one running game per test; both are killed however the test ends.
 class WaylandTest : public ::testing::Test {
  protected:
