@@ -65,17 +65,17 @@ void BM_FrameFinished(benchmark::State& bench) {
   shutDown(gl.window, gl.context);
 }
 
-// Frames drawn back to back as the game's loop does. The work still in flight at the end is
-// finished outside the timing and shown as tail_ms: a frame or so, against kMinSeconds.
+// Frames drawn back to back as the game's loop does, with no wait between them; the last
+// one waits for everything still in flight, so the time covers all the frames' work.
 void BM_FrameBackToBack(benchmark::State& bench) {
   Context gl;
   if (!openContext(gl)) return bench.SkipWithError(SDL_GetError());
   const SimState state = benchState(bench);
-  for (auto _ : bench) renderFrame(gl.window, state);
-  const auto tailStart = std::chrono::steady_clock::now();
-  glFinish();
+  while (bench.KeepRunning()) {
+    renderFrame(gl.window, state);
+    if (bench.iterations() == bench.max_iterations) glFinish();
+  }
   addFrameRate(bench);
-  bench.counters["tail_ms"] = secondsSince(tailStart) * 1000.0;  // the untimed finish
   shutDown(gl.window, gl.context);
 }
 
