@@ -1,13 +1,15 @@
-// A whole frame's drawing at 64 glowing balls on the offscreen driver, sent in immediate
-// mode as the game does and replayed from a display list compiled once from the same frame
-// (the cost the driver cannot go below with this geometry); and start-up to the first frame.
+// A whole frame's drawing on the offscreen driver, timed two ways: each frame waited for
+// with glFinish (what one frame costs), and frames drawn back to back (the rate the loop
+// can reach, since llvmpipe rasterises one frame while the next one's vertices are sent).
+// Also the same frame replayed from a display list, measured alternately with immediate
+// mode in one run, and start-up to the first frame inside a running process. CPU time is
+// the whole process's (llvmpipe's threads included), beside wall time.
 #include <benchmark/benchmark.h>
 
 #include <SDL3/SDL_opengl.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 #include "app/shell.h"
@@ -16,6 +18,8 @@
 #include "render/gl_state.h"
 
 namespace {
+
+constexpr double kMinSeconds = 2.0;  // per benchmark, so a load spike averages out
 
 struct Context {
   SDL_Window* window = nullptr;
@@ -38,26 +42,56 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Arguments: the number of balls and whether they glow.
-void BM_FrameImmediate(benchmark::State& bench) {
+// Frames per second from the iteration count, shown beside the time per frame.
+void addFrameRate(benchmark::State& bench) {
+  bench.counters["fps"] =
+      benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The state of each argument pair: the number of balls and whether they all glow.
+SimState benchState(const benchmark::State& bench) {
+  return stateWithBalls(static_cast<int32_t>(bench.range(0)), bench.range(1) != 0);
+}
+
+// One frame drawn and waited for: its whole cost, vertex work and rasterising in turn.
+void BM_FrameFinished(benchmark::State& bench) {
   Context gl;
   if (!openContext(gl)) return bench.SkipWithError(SDL_GetError());
-  const SimState state = stateWithBalls(static_cast<int32_t>(bench.range(0)), bench.range(1) != 0);
+  const SimState state = benchState(bench);
   for (auto _ : bench) {
     renderFrame(gl.window, state);
     glFinish();
   }
+  addFrameRate(bench);
   shutDown(gl.window, gl.context);
 }
-BENCHMARK(BM_FrameImmediate)
-    ->Args({4, 0})
-    ->Args({64, 0})
-    ->Args({64, 1})
-    ->ArgNames({"balls", "glowing"})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
 
-void BM_FrameReplay(benchmark::State& bench) {
+// Frames drawn back to back as the game's loop does, with no wait between them; the last
+// one waits for everything still in flight, so the time covers all the frames' work.
+void BM_FrameBackToBack(benchmark::State& bench) {
+  Context gl;
+  if (!openContext(gl)) return bench.SkipWithError(SDL_GetError());
+  const SimState state = benchState(bench);
+  while (bench.KeepRunning()) {
+    renderFrame(gl.window, state);
+    if (bench.iterations() == bench.max_iterations) glFinish();
+  }
+  addFrameRate(bench);
+  shutDown(gl.window, gl.context);
+}
+
+void frameArgs(benchmark::internal::Benchmark* b) {
+  b->Args({4, 0})->Args({kMaxBalls, 0})->Args({kMaxBalls, 1})->ArgNames({"balls", "glowing"});
+  b->Unit(benchmark::kMillisecond)->MinTime(kMinSeconds)->MeasureProcessCPUTime()->UseRealTime();
+}
+BENCHMARK(BM_FrameFinished)->Apply(frameArgs);
+BENCHMARK(BM_FrameBackToBack)->Apply(frameArgs);
+
+// The 64-glowing-ball frame sent in immediate mode and replayed from a display list
+// compiled once from the same frame (the cost the driver cannot go below with this
+// geometry), one of each in turn so both see the same machine; medians of each, waited
+// for with glFinish. The benchmark's own time is the pair's.
+void BM_ImmediateThenReplay(benchmark::State& bench) {
   Context gl;
   if (!openContext(gl)) return bench.SkipWithError(SDL_GetError());
   const SimState state = stateWithBalls(kMaxBalls, true);
@@ -65,16 +99,37 @@ void BM_FrameReplay(benchmark::State& bench) {
   glNewList(list, GL_COMPILE);
   renderFrame(gl.window, state);
   glEndList();
+  std::vector<double> immediate, replay;
   for (auto _ : bench) {
+    auto start = std::chrono::steady_clock::now();
+    renderFrame(gl.window, state);
+    glFinish();
+    immediate.push_back(secondsSince(start));
+    start = std::chrono::steady_clock::now();
     glCallList(list);
     glFinish();
+    replay.push_back(secondsSince(start));
   }
+  const auto medianMs = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2] * 1000.0;
+  };
+  const double immediateMs = medianMs(immediate), replayMs = medianMs(replay);
+  bench.counters["immediate_ms"] = immediateMs;
+  bench.counters["replay_ms"] = replayMs;
+  bench.counters["ratio"] = replayMs > 0.0 ? immediateMs / replayMs : 0.0;
   glDeleteLists(list, 1);
   shutDown(gl.window, gl.context);
 }
-BENCHMARK(BM_FrameReplay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ImmediateThenReplay)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinSeconds)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
-// Start-up to the first presented frame, then shutdown outside the timing.
+// Start-up to the first presented frame inside this already running process (SDL, the
+// window, the context, one pass), then shutdown outside the timing. The user's figure,
+// from exec, is velmora_startup_bench's.
 void BM_StartUpToFirstFrame(benchmark::State& bench) {
   for (auto _ : bench) {
     const auto start = std::chrono::steady_clock::now();
@@ -90,49 +145,6 @@ void BM_StartUpToFirstFrame(benchmark::State& bench) {
 }
 BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// Immediate and replay in alternating blocks on one context, so both see the same machine
-// state; prints the medians and their ratio.
-void compareImmediateWithReplay() {
-  Context gl;
-  if (!openContext(gl)) return;
-  const SimState state = stateWithBalls(kMaxBalls, true);
-  const GLuint list = glGenLists(1);
-  glNewList(list, GL_COMPILE);
-  renderFrame(gl.window, state);
-  glEndList();
-  std::vector<double> immediate, replay;
-  for (int block = 0; block < 20; ++block) {
-    for (int i = 0; i < 10; ++i) {
-      auto start = std::chrono::steady_clock::now();
-      renderFrame(gl.window, state);
-      glFinish();
-      immediate.push_back(secondsSince(start));
-      start = std::chrono::steady_clock::now();
-      glCallList(list);
-      glFinish();
-      replay.push_back(secondsSince(start));
-    }
-  }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  const double immediateMs = median(immediate) * 1000.0, replayMs = median(replay) * 1000.0;
-  std::printf(
-      "64 glowing balls, 900x700: immediate %.3f ms, display-list replay %.3f ms, "
-      "ratio %.3f (median of %zu frames each, interleaved)\n",
-      immediateMs, replayMs, immediateMs / replayMs, immediate.size());
-  glDeleteLists(list, 1);
-  shutDown(gl.window, gl.context);
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  compareImmediateWithReplay();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -20,6 +20,8 @@ struct PacingFigures {
   double worstRawSeconds = 0.0;
   float worstDt = 0.0f;
   size_t frames = 0;
+  size_t glowingAtEnd = 0;  // balls still showing their halo
+  size_t ballsAtEnd = 0;
 };
 
 // Runs the game's own passes for `seconds` of wall time from `state`.
@@ -44,6 +46,8 @@ PacingFigures measure(SDL_Window* window, SimState state, double seconds) {
   figures.medianRawSeconds = sorted[sorted.size() / 2];
   figures.worstRawSeconds = sorted.back();
   figures.framesPerSecond = static_cast<double>(raw.size()) / seconds;
+  figures.ballsAtEnd = state.balls.size();
+  for (const Ball& ball : state.balls) figures.glowingAtEnd += ball.glow > 0.0f ? 1 : 0;
   return figures;
 }
 
@@ -81,18 +85,22 @@ TEST_F(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
   EXPECT_EQ(doubleBuffer, 1) << "the window's context is double-buffered";
   EXPECT_GE(depthBits, 24);
 
+  // Stepping lets the glow fade within a second; paused, all 64 halos stay: the worst case.
+  SimState allGlowing = stateWithBalls(kMaxBalls, true);
+  allGlowing.paused = true;
   const struct {
     const char* name;
     SimState state;
   } cases[] = {{"starting state", SimState{}},
-               {"64 glowing balls", stateWithBalls(kMaxBalls, true)}};
+               {"64 glowing balls, stepping", stateWithBalls(kMaxBalls, true)},
+               {"64 glowing balls, paused", allGlowing}};
   for (const auto& c : cases) {
     const PacingFigures f = measure(window_, c.state, 2.0);
     std::printf(
         "%s: %.0f frames per second, frame time median %.2f ms, worst %.2f ms, "
-        "largest dt %.4f s over %zu frames\n",
+        "largest dt %.4f s over %zu frames, %zu of %zu balls glowing at the end\n",
         c.name, f.framesPerSecond, f.medianRawSeconds * 1000.0, f.worstRawSeconds * 1000.0,
-        f.worstDt, f.frames);
+        f.worstDt, f.frames, f.glowingAtEnd, f.ballsAtEnd);
     EXPECT_LE(f.worstDt, kMaxFrameTime) << c.name;
     EXPECT_LT(f.medianRawSeconds, kMaxFrameTime) << c.name << ": the loop runs under 20 fps";
     EXPECT_GT(f.frames, 40u) << c.name;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "bench/bench_states.h"
 #include "render/frame.h"
 #include "render/meshes.h"
 #include "render/room.h"
@@ -216,6 +218,52 @@ TEST(Frame, BlendingAndDepthWritesOnlyAroundHalos) {
   EXPECT_EQ(blendedStrips, 2u * 10u);
   EXPECT_EQ(glCallsNamed("glEnable").size(), glCallsNamed("glDisable").size());
   EXPECT_TRUE(tracked.lighting && !tracked.blend && tracked.depthMask && tracked.depthTest);
+}
+
+// Vertices sent between glBegin and glEnd by `draw`.
+size_t vertexCount(const std::function<void()>& draw) {
+  recordCalls(draw);
+  size_t count = 0;
+  for (const GlBatch& batch : glBatches()) count += batch.vertices.size();
+  return count;
+}
+
+// The benchmarked frames' geometry, counted through the recorder: the whole frame is its
+// parts, and the figure quoted in the README for 64 glowing balls is the whole frame's.
+TEST(Frame, VertexCountsOfTheBenchmarkedFrames) {
+  const struct {
+    const char* label;
+    SimState state;
+    size_t quoted;  // 0: not quoted
+  } cases[] = {
+      {"starting state", SimState{}, 0},
+      {"64 balls without glow", stateWithBalls(kMaxBalls, false), 0},
+      {"64 glowing balls", stateWithBalls(kMaxBalls, true), 57784},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const SimState& state = c.state;
+    const size_t whole = vertexCount([&] { renderFrame(nullptr, state); });
+    const size_t calls = glCalls().size();
+    size_t balls = 0;
+    for (const Ball& ball : state.balls) balls += vertexCount([&] { drawBall(ball); });
+    const size_t rest = vertexCount([&] {
+      drawRoom(-4.2f, 4.2f, -2.7f, 2.7f, -3.4f, 3.4f, 0.58f);
+      drawWindowCounters(-4.2f, 4.2f, -3.4f, 3.4f, 0.58f, state.windowExits);
+      drawCubeFaces();
+      drawCubeEdges(1.01f);
+      drawHud(900, 700, static_cast<int32_t>(state.balls.size()), state.lostCount, state.gameOver,
+              state.winner);
+    });
+    std::printf(
+        "%s: %zu vertices in the whole frame (balls %zu, room, cube and text %zu), %zu "
+        "GL calls\n",
+        c.label, whole, balls, rest, calls);
+    EXPECT_EQ(whole, balls + rest);
+    if (c.quoted != 0) {
+      EXPECT_EQ(whole, c.quoted) << "the README quotes this figure";
+    }
+  }
 }
 
 }  // namespace
