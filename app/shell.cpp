@@ -3,6 +3,8 @@
 
 #include <SDL3/SDL_opengl.h>
 
+#include <string>
+
 #include "render/frame.h"
 #include "sim/step.h"
 #include "text/title.h"

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/shell.h"
 #include "bench/bench_states.h"
 #include "render/frame.h"
+#include "sim/state.h"
 
 namespace {
 

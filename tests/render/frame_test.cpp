@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -14,6 +16,7 @@
 #include "render/room.h"
 #include "sim/state.h"
 #include "tests/render/gl_expect.h"
+#include "tests/support/gl_recorder.h"
 #include "text/hud.h"
 #include "text/wall_counters.h"
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "render/meshes.h"
+#include "sim/state.h"
 #include "tests/render/gl_expect.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <SDL3/SDL_opengl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/shell.h"
