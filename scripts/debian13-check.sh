@@ -4,7 +4,8 @@
 #          distribution's SDL3 and nothing of SDL is built;
 #   plain  with only a compiler, CMake, Ninja and the GL headers, a plain configure stops and
 #          names the way to get SDL3; with libsdl3-dev added, a plain configure and build
-#          makes build/velmora and nothing else.
+#          makes build/velmora and nothing else, and the test and benchmark options stop
+#          naming the package they need.
 # Both run at once, each in its own root; the roots are removed at the end unless
 # VELMORA_KEEP_ROOTS=1, and the logs are kept when a check fails. Needs root (scripts/debian-root.sh). Usage: scripts/debian13-check.sh
 # shellcheck disable=SC2317  # the checks run through trap and timed, which shellcheck cannot see
@@ -92,7 +93,16 @@ plainCheck() {
       echo "FAIL: a plain build made test programs"
       exit 1
     fi
-    echo "plain: build/velmora built by a plain configure and build, no tests"
+    echo "== the test and benchmark options without their libraries"
+    for option in VELMORA_BUILD_TESTS:libgtest-dev VELMORA_BUILD_BENCH:libbenchmark-dev; do
+      if cmake -S . -B "/tmp/${option%%:*}" "-D${option%%:*}=ON" >"/tmp/${option%%:*}.log" 2>&1; then
+        echo "FAIL: ${option%%:*}=ON configured without ${option#*:}"
+        exit 1
+      fi
+      grep -A1 "CMake Error" "/tmp/${option%%:*}.log"
+      grep -q "${option#*:}" "/tmp/${option%%:*}.log" || { echo "FAIL: no word of ${option#*:}"; exit 1; }
+    done
+    echo "plain: build/velmora built by a plain configure and build, no tests; the options name their packages"
   '
 }
 
