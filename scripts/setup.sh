@@ -97,7 +97,7 @@ clangMajor() {
   local candidate
   candidate=$(aptCandidate clang)
   candidate=${candidate#*:}
-  [ -n "$candidate" ] && echo "${candidate%%[.~+-]*}"
+  [ -z "$candidate" ] || echo "${candidate%%[.~+-]*}"
 }
 
 fuzzPackages() {
