@@ -1,6 +1,8 @@
 // Start-up, events, the frame loop's pass and shutdown.
 #include "app/shell.h"
 
+#include <string>
+
 #include "render/frame.h"
 #include "sim/step.h"
 #include "text/title.h"

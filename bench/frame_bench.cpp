@@ -10,12 +10,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/shell.h"
 #include "bench/bench_states.h"
 #include "render/frame.h"
 #include "render/gl_state.h"
+#include "sim/state.h"
 
 namespace {
 

@@ -1,7 +1,12 @@
 // The frame step's cost at 4, 32 and 64 balls.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "bench/bench_states.h"
+#include "sim/state.h"
 #include "sim/step.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <SDL3/SDL_opengl.h>
 
 #include <cmath>
+#include <vector>
 
 #include "render/meshes.h"
 #include "render/room.h"

@@ -85,7 +85,8 @@ makeRoot() {
 }
 
 # Inside a new mount and PID namespace with private propagation: /proc of the new PID
-# namespace, the host's /dev, a fresh /tmp, the host's resolver, then chroot. The namespace
+# namespace, the host's /dev, a fresh /tmp, root's own runtime directory as a login would
+# give it (Wayland clients complain without one), the host's resolver, then chroot. The namespace
 # dies with its first process, taking every mount and every process left inside with it.
 runIn() {
   local dir
@@ -95,7 +96,7 @@ runIn() {
   [ "$#" -gt 0 ] || usage
   needRoot
   local keep=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-              LANG=C.UTF-8 "TERM=${TERM:-dumb}")
+              LANG=C.UTF-8 "TERM=${TERM:-dumb}" XDG_RUNTIME_DIR=/run/user/0)
   local name
   while read -r name; do
     keep+=("$name=${!name}")
@@ -109,6 +110,8 @@ runIn() {
       mount -t proc proc "$dir/proc"
       mount --rbind /dev "$dir/dev"
       mount -t tmpfs -o mode=1777 tmpfs "$dir/tmp"
+      mkdir -p "$dir/run/user/0"
+      mount -t tmpfs -o mode=0700 tmpfs "$dir/run/user/0"
       rm -f "$dir/etc/resolv.conf"
       cp /etc/resolv.conf "$dir/etc/resolv.conf"
       status=0

@@ -4,9 +4,10 @@
 #          distribution's SDL3 and nothing of SDL is built;
 #   plain  with only a compiler, CMake, Ninja and the GL headers, a plain configure stops and
 #          names the way to get SDL3; with libsdl3-dev added, a plain configure and build
-#          makes build/velmora and nothing else.
+#          makes build/velmora and nothing else, and the test and benchmark options stop
+#          naming the package they need.
 # Both run at once, each in its own root; the roots are removed at the end unless
-# VELMORA_KEEP_ROOTS=1. Needs root (scripts/debian-root.sh). Usage: scripts/debian13-check.sh
+# VELMORA_KEEP_ROOTS=1, and the logs are kept when a check fails. Needs root (scripts/debian-root.sh). Usage: scripts/debian13-check.sh
 # shellcheck disable=SC2317  # the checks run through trap and timed, which shellcheck cannot see
 set -euo pipefail
 
@@ -30,7 +31,11 @@ cleanup() {
   for dir in "$work"/suite "$work"/plain; do
     [ -e "$dir" ] && "$roots" remove "$dir"
   done
-  rm -rf --one-file-system "$work"
+  if [ "${failed:-1}" = 0 ]; then
+    rm -rf --one-file-system "$work"
+  else
+    log "logs kept in $work"
+  fi
 }
 trap cleanup EXIT
 
@@ -50,8 +55,8 @@ suiteCheck() {
     ./test.sh
     echo "== what the game links"
     ldd build/velmora | grep -i sdl
-    ldd build/velmora | grep -q "=> /usr/lib/[^ ]*/libSDL3.so.0 " ||
-      { echo "FAIL: build/velmora does not link the system libSDL3.so.0"; exit 1; }
+    linked=$(readlink -f "$(ldd build/velmora | awk "/libSDL3.so.0 =>/ { print \$3 }")")
+    dpkg -S "$linked" || { echo "FAIL: $linked is not the distribution SDL3"; exit 1; }
     dpkg-query -W libsdl3-dev
     if compgen -G "/root/.cache/velmora/sdl3-*" >/dev/null; then
       echo "FAIL: SDL3 was built from source"
@@ -88,7 +93,16 @@ plainCheck() {
       echo "FAIL: a plain build made test programs"
       exit 1
     fi
-    echo "plain: build/velmora built by a plain configure and build, no tests"
+    echo "== the test and benchmark options without their libraries"
+    for option in VELMORA_BUILD_TESTS:libgtest-dev VELMORA_BUILD_BENCH:libbenchmark-dev; do
+      if cmake -S . -B "/tmp/${option%%:*}" "-D${option%%:*}=ON" >"/tmp/${option%%:*}.log" 2>&1; then
+        echo "FAIL: ${option%%:*}=ON configured without ${option#*:}"
+        exit 1
+      fi
+      grep -A1 "CMake Error" "/tmp/${option%%:*}.log"
+      grep -q "${option#*:}" "/tmp/${option%%:*}.log" || { echo "FAIL: no word of ${option#*:}"; exit 1; }
+    done
+    echo "plain: build/velmora built by a plain configure and build, no tests; the options name their packages"
   '
 }
 
@@ -119,8 +133,8 @@ for name in plain suite; do
     log "$name: passed in $seconds s"
     tail -n 4 "$work/$name.log" >&2
   else
-    log "$name: FAILED (exit $status) after $seconds s; its log:"
-    cat "$work/$name.log" >&2
+    log "$name: FAILED (exit $status) after $seconds s; the end of $work/$name.log:"
+    tail -n 150 "$work/$name.log" >&2
   fi
 done
 log "finished in $((SECONDS - started)) s"

@@ -21,6 +21,7 @@ esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 log() { echo "[setup] $*" >&2; }
+cacheRoot="${XDG_CACHE_HOME:-$HOME/.cache}/velmora"
 
 kMinSdl=3.2
 basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa-dri
@@ -98,7 +99,7 @@ clangMajor() {
   local candidate
   candidate=$(aptCandidate clang)
   candidate=${candidate#*:}
-  [ -n "$candidate" ] && echo "${candidate%%[.~+-]*}"
+  [ -z "$candidate" ] || echo "${candidate%%[.~+-]*}"
 }
 
 fuzzPackages() {
@@ -176,8 +177,36 @@ if [ "$sdlSource" = build ]; then
   sdlPrefix=$("$top/scripts/sdl3.sh")
 fi
 [ -n "$sdlPrefix" ] && log "using SDL3 from $sdlPrefix"
+# SDL3_DIR is named as well as the prefix: a tree keeps the SDL3_DIR it found first, and the
+# cache folder changes when SDL is rebuilt with other drivers.
 prefixArgs=()
-[ -n "$sdlPrefix" ] && prefixArgs=("-DCMAKE_PREFIX_PATH=$sdlPrefix")
+[ -n "$sdlPrefix" ] && prefixArgs=("-DCMAKE_PREFIX_PATH=$sdlPrefix" "-DSDL3_DIR=$sdlPrefix/lib/cmake/SDL3")
+
+# The SDL3 package folder an existing tree found, if any.
+cachedSdlDir() {
+  [ -f "$1/CMakeCache.txt" ] || return 0
+  sed -n 's/^SDL3_DIR:PATH=//p' "$1/CMakeCache.txt"
+}
+
+# Whether tree DIR found another SDL3 than this run chose: a cache build it no longer uses,
+# or a cache build where the system's is now chosen.
+sdlChanged() {
+  local found
+  found=$(cachedSdlDir "$1")
+  if [ -n "$sdlPrefix" ]; then
+    [ "$found" != "$sdlPrefix/lib/cmake/SDL3" ]
+  else
+    case "$found" in "$cacheRoot"/*) return 0 ;; *) return 1 ;; esac
+  fi
+}
+
+# What to add to a configure of DIR so that it finds the SDL3 chosen here.
+sdlArgs() {
+  if [ -z "$sdlPrefix" ] && sdlChanged "$1"; then
+    echo "-USDL3_DIR"
+    echo "-UCMAKE_PREFIX_PATH"
+  fi
+}
 
 # The generator an existing tree was made with (the presets use Ninja).
 cachedGenerator() {
@@ -193,7 +222,9 @@ configure() {
     log "$2 was configured for '$generator', the presets use Ninja: remove it and run again"
     exit 1
   fi
-  (cd "$top" && cmake --preset "$1" "${prefixArgs[@]}" >&2)
+  local reset
+  mapfile -t reset < <(sdlArgs "$2")
+  (cd "$top" && cmake --preset "$1" "${prefixArgs[@]}" "${reset[@]}" >&2)
 }
 
 # build/ is the one tree of the game and its tests. ./run.sh configures it only when it is
@@ -203,9 +234,11 @@ case "$mode" in
   run)
     if [ ! -f "$build/CMakeCache.txt" ]; then
       configure game "$build"
-    elif [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
-      # A configure that stopped half-way: again, with the options the tree already has.
-      cmake -S "$top" -B "$build" "${prefixArgs[@]}" >&2
+    elif [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ] || sdlChanged "$build"; then
+      # A configure that stopped half-way, or another SDL3 than the tree found: again, with
+      # the options the tree already has.
+      mapfile -t reset < <(sdlArgs "$build")
+      cmake -S "$top" -B "$build" "${prefixArgs[@]}" "${reset[@]}" >&2
     fi
     log "building build/velmora"
     cmake --build "$build" --target velmora >&2

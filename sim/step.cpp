@@ -2,6 +2,8 @@
 // the exits, spawns children under the ball cap and ends the game with its winner.
 #include "sim/step.h"
 
+#include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 

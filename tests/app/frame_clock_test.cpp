@@ -1,6 +1,8 @@
 // The frame clock: seconds between passes, capped, never made up.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "app/shell.h"
 
 namespace {

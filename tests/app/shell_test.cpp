@@ -4,11 +4,14 @@
 
 #include <SDL3/SDL_opengl.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/shell.h"
+#include "sim/state.h"
 #include "sim/step.h"
 #include "tests/support/offscreen.h"
 

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "app/shell.h"
 #include "bench/bench_states.h"
 #include "render/gl_state.h"
+#include "sim/state.h"
 #include "tests/e2e/desktop.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "tests/fuzz/fuzz_case.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "sim/step.h"

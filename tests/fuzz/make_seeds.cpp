@@ -1,12 +1,15 @@
 // Writes the seed corpus of the simulation fuzzer: hand-made states at the edges of the
 // game (the cap, the windows, inside the cube, past the walls, fast balls, angle wraps)
 // and the starting game. Usage: velmora_fuzz_seeds DIRECTORY
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/state.h"

@@ -4,7 +4,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <numbers>
@@ -17,6 +19,7 @@
 #include "render/room.h"
 #include "sim/state.h"
 #include "tests/support/gl_expect.h"
+#include "tests/support/gl_recorder.h"
 #include "text/hud.h"
 #include "text/wall_counters.h"
 

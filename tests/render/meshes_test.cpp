@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "render/meshes.h"
+#include "sim/state.h"
 #include "tests/render/dvec3.h"
 #include "tests/support/gl_expect.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 

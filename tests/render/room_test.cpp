@@ -9,6 +9,7 @@
 
 #include "render/room.h"
 #include "tests/support/gl_expect.h"
+#include "tests/support/gl_recorder.h"
 
 namespace {
 

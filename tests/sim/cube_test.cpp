@@ -2,6 +2,7 @@
 // ball-cube collision (shallow and deep contact, ties, spin, speed rule, turned cube).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 

@@ -2,7 +2,10 @@
 // and the cube's spin constant.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "sim/cube.h"
 #include "sim/state.h"

@@ -2,6 +2,7 @@
 // rule under the ball cap, the order of the new list, and the winner.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>

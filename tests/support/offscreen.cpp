@@ -4,6 +4,7 @@
 #include <SDL3/SDL_opengl.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/shell.h"
 #include "render/gl_state.h"

@@ -4,6 +4,7 @@
 #define _GNU_SOURCE
 #include <SDL3/SDL.h>
 #include <dlfcn.h>
+#include <stdbool.h>
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -2,7 +2,8 @@
 # The real binary under valgrind's leak check with SDL's offscreen driver: start-up, a few
 # presented passes, then SIGTERM, which SDL turns into a quit event, so the program leaves
 # its loop and shuts down through its normal path. Passes when valgrind reports no error
-# (suppressions in velmora.supp) and the program's exit code is 0.
+# (suppressions in velmora.supp, each used for at most one loss record, a few kilobytes in
+# all) and the program's exit code is 0.
 # Usage: valgrind_run.sh VELMORA_BINARY FRAME_COUNTER_LIBRARY SUPPRESSIONS OUTPUT_DIR
 set -uo pipefail
 
@@ -13,6 +14,8 @@ out=$4
 wantedFrames=5
 # The first frame is slow under valgrind (llvmpipe compiles its shaders: about 10 s here).
 frameWaitSeconds=90
+# Mesa 22 keeps about 7 kB of one-off blocks, Mesa 25 about 3 kB.
+maxSuppressedBytes=16384
 log="$out/valgrind.log"
 frames="$out/frames.log"
 
@@ -23,7 +26,7 @@ frameCount() { if [ -f "$frames" ]; then wc -l <"$frames"; else echo 0; fi; }
 
 SDL_VIDEO_DRIVER=offscreen VELMORA_FRAME_LOG="$frames" LD_PRELOAD="$counter" \
   valgrind --leak-check=full --error-exitcode=1 --num-callers=40 --keep-debuginfo=yes \
-  --suppressions="$suppressions" --log-file="$log" "$binary" &
+  -s --suppressions="$suppressions" --log-file="$log" "$binary" &
 pid=$!
 
 while kill -0 "$pid" 2>/dev/null && [ "$(frameCount)" -lt "$wantedFrames" ] &&
@@ -47,6 +50,20 @@ if [ "$status" != 0 ]; then
   failed=1
 fi
 grep -q 'ERROR SUMMARY: 0 errors' "$log" || failed=1
+
+# The leak suppressions describe one-off driver blocks: each may hide one loss record, and
+# all of them together a few kilobytes. More means a driver allocation repeated for us.
+overused=$(awk '/used_suppression:.* suppressed: / && $3 ~ /^[0-9]+$/ && $3 > 1 { print $4 }' "$log" | sort -u)
+if [ -n "$overused" ]; then
+  echo "FAIL: suppressions hiding more than one loss record each: $overused"
+  failed=1
+fi
+suppressedBytes=$(awk '/LEAK SUMMARY/ { summary = 1 }
+  summary && /suppressed:/ { gsub(",", "", $3); print $3; exit }' "$log")
+if [ "${suppressedBytes:-0}" -gt "$maxSuppressedBytes" ]; then
+  echo "FAIL: $suppressedBytes bytes suppressed, more than the drivers' $maxSuppressedBytes"
+  failed=1
+fi
 if [ "$failed" != 0 ]; then
   echo "---- $log"
   cat "$log"
