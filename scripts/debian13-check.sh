@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The committed tree (HEAD) on fresh minimal Debian 13 roots, as a new user would meet it:
 #   suite  ./test.sh as root installs everything itself and passes; the game links the
-#          distribution's SDL3 and nothing of SDL is built;
+#          distribution's SDL3 and nothing of SDL is built; the Debian package built there
+#          then passes scripts/package-check.sh on another fresh Debian 13 root;
 #   plain  with only a compiler, CMake, Ninja and the GL headers, a plain configure stops and
 #          names the way to get SDL3; with libsdl3-dev added, a plain configure and build
 #          makes build/velmora and nothing else, and the test and benchmark options stop
@@ -62,6 +63,8 @@ suiteCheck() {
       echo "FAIL: SDL3 was built from source"
       exit 1
     fi
+    echo "== the Debian package"
+    cmake --build build --target package
     echo "suite: passed with the distribution SDL3, nothing of SDL built"
   '
 }
@@ -126,8 +129,20 @@ plainPid=$!
 failed=0
 wait "$plainPid" || failed=1
 wait "$suitePid" || failed=1
+if [ "$failed" = 0 ]; then
+  log "the package built on $release, on a fresh $release root"
+  packageStarted=$SECONDS
+  if "$top/scripts/package-check.sh" "$release" "$work"/suite/root/velmora/build/velmora_*.deb \
+    >"$work/package.log" 2>&1; then
+    echo "package 0 $((SECONDS - packageStarted))" >"$work/package.result"
+  else
+    echo "package $? $((SECONDS - packageStarted))" >"$work/package.result"
+    failed=1
+  fi
+fi
 
-for name in plain suite; do
+for name in plain suite package; do
+  [ -f "$work/$name.result" ] || continue
   read -r _ status seconds <"$work/$name.result"
   if [ "$status" = 0 ]; then
     log "$name: passed in $seconds s"
