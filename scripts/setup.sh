@@ -182,17 +182,17 @@ fi
 prefixArgs=()
 [ -n "$sdlPrefix" ] && prefixArgs=("-DCMAKE_PREFIX_PATH=$sdlPrefix" "-DSDL3_DIR=$sdlPrefix/lib/cmake/SDL3")
 
-# The SDL3 package folder an existing tree found, if any.
-cachedSdlDir() {
+# cachedValue DIR ENTRY: what an existing tree's cache holds for ENTRY (NAME:TYPE), if any.
+cachedValue() {
   [ -f "$1/CMakeCache.txt" ] || return 0
-  sed -n 's/^SDL3_DIR:PATH=//p' "$1/CMakeCache.txt"
+  sed -n "s/^$2=//p" "$1/CMakeCache.txt"
 }
 
 # Whether tree DIR found another SDL3 than this run chose: a cache build it no longer uses,
 # or a cache build where the system's is now chosen.
 sdlChanged() {
   local found
-  found=$(cachedSdlDir "$1")
+  found=$(cachedValue "$1" SDL3_DIR:PATH)
   if [ -n "$sdlPrefix" ]; then
     [ "$found" != "$sdlPrefix/lib/cmake/SDL3" ]
   else
@@ -208,16 +208,10 @@ sdlArgs() {
   fi
 }
 
-# The generator an existing tree was made with (the presets use Ninja).
-cachedGenerator() {
-  [ -f "$1/CMakeCache.txt" ] || return 0
-  sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$1/CMakeCache.txt"
-}
-
 # configure PRESET DIR: the preset's options in its tree DIR, with the SDL3 prefix if any.
 configure() {
   local generator
-  generator=$(cachedGenerator "$2")
+  generator=$(cachedValue "$2" CMAKE_GENERATOR:INTERNAL)  # the presets use Ninja
   if [ -n "$generator" ] && [ "$generator" != Ninja ]; then
     log "$2 was configured for '$generator', the presets use Ninja: remove it and run again"
     exit 1

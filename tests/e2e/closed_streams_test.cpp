@@ -3,69 +3,19 @@
 // quit cleanly, because nothing it or the driver prints may reach the display connection.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/e2e/desktop.h"
 
-extern char** environ;
-
 namespace {
 
 const std::string kPausedSuffix = "  |  PAUSED";
 
-// Starts the game with the given descriptors really closed (not redirected) and every
-// other inherited descriptor above 2 closed too, in its own process group.
-Child startWithClosed(const std::vector<int>& closed, const std::vector<std::string>& set,
-                      const std::vector<std::string>& unset) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    const std::string name = text.substr(0, text.find('='));
-    bool dropped = false;
-    for (const std::string& gone : unset) dropped = dropped || name == gone;
-    for (const std::string& added : set) dropped = dropped || added.rfind(name + "=", 0) == 0;
-    if (!dropped) entries.push_back(text);
-  }
-  entries.insert(entries.end(), set.begin(), set.end());
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-
-  std::string binary = VELMORA_BINARY;
-  char* argv[] = {binary.data(), nullptr};
-  Child child;
-  if (posix_spawn(&child.pid, argv[0], &actions, &attributes, argv, envp.data()) != 0) {
-    child.pid = -1;
-  }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
 std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
-}
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Polls the window's title until `accept` takes it or `seconds` pass.
@@ -93,9 +43,10 @@ TEST(ClosedStreams, GameAnswersKeysAndQuitsWithZero) {
     XServer x;
     std::string error;
     ASSERT_TRUE(startXServer(x, 900, 700, error)) << error;
-    Child game = startWithClosed(c.closed, {"DISPLAY=" + x.display, "LIBGL_DEBUG=verbose"},
-                                 {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"});
-    ASSERT_GT(game.pid, 0) << "posix_spawn failed";
+    Child game = startChildWithClosedStreams({VELMORA_BINARY},
+                                             {"DISPLAY=" + x.display, "LIBGL_DEBUG=verbose"},
+                                             {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, c.closed);
+    ASSERT_GT(game.pid, 0) << "fork failed";
 
     std::string window;
     const double deadline = nowSeconds() + 10.0;

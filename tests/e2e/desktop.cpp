@@ -55,7 +55,8 @@ int32_t countNear(const Image& shot, int32_t x0, int32_t y0, int32_t x1, int32_t
 }
 
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
-            const std::vector<std::string>& unset, const std::string& stderrPath, int keepFd) {
+            const std::vector<std::string>& unset, const std::string& stderrPath, int keepFd,
+            const std::vector<int>& closedStreams = {}) {
   Child child;
   child.stderrPath = stderrPath;
   const pid_t pid = fork();
@@ -77,6 +78,7 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     for (int fd = 3; fd < 256; ++fd) {
       if (fd != keepFd) close(fd);
     }
+    for (int fd : closedStreams) close(fd);
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -93,6 +95,13 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 Child startChild(const std::vector<std::string>& argv, const std::vector<std::string>& set,
                  const std::vector<std::string>& unset, const std::string& stderrPath) {
   return spawn(argv, set, unset, stderrPath, -1);
+}
+
+Child startChildWithClosedStreams(const std::vector<std::string>& argv,
+                                  const std::vector<std::string>& set,
+                                  const std::vector<std::string>& unset,
+                                  const std::vector<int>& closedStreams) {
+  return spawn(argv, set, unset, "", -1, closedStreams);
 }
 
 std::optional<int> waitForExit(Child& child, double seconds) {

@@ -23,6 +23,13 @@ struct Child {
 Child startChild(const std::vector<std::string>& argv, const std::vector<std::string>& set,
                  const std::vector<std::string>& unset, const std::string& stderrPath);
 
+// The same, with the listed standard descriptors (0, 1, 2) really closed rather than
+// redirected, as a launcher that closed its own may start a program.
+Child startChildWithClosedStreams(const std::vector<std::string>& argv,
+                                  const std::vector<std::string>& set,
+                                  const std::vector<std::string>& unset,
+                                  const std::vector<int>& closedStreams);
+
 // Waits up to `seconds` for the child to end; its exit code, or nothing if still running.
 std::optional<int> waitForExit(Child& child, double seconds);
 
