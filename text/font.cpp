@@ -78,12 +78,14 @@ const char* glyphRow(char ch, int32_t row) {
   return glyphOf(ch)[row];
 }
 
-// One quad batch per lit cell, each with its colour set right before it; character i
-// starts kGlyphAdvance * i cells right of x, lit or not.
+// One quad batch per lit cell, each with its colour set right before it; the pen moves
+// kGlyphAdvance cells per character, lit or not, added up glyph by glyph.
 void drawText2D(float x, float y, std::string_view text, float cell, float r, float g, float b) {
+  float penX = x;
+  int32_t penIndex = 0;
   forEachLitCell(text, [&](const LitCell& lit) {
-    const float glyphLeft = x + static_cast<float>(lit.index * kGlyphAdvance) * cell;
-    const float left = glyphLeft + static_cast<float>(lit.column) * cell;
+    for (; penIndex < lit.index; ++penIndex) penX += static_cast<float>(kGlyphAdvance) * cell;
+    const float left = penX + static_cast<float>(lit.column) * cell;
     const float top = y + static_cast<float>(lit.row) * cell;
     glColor3f(r, g, b);
     // clang-format off

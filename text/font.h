@@ -24,7 +24,7 @@ struct LitCell {
 
 // Calls emit(LitCell) for every lit cell of `text`: character by character, rows top to
 // bottom, columns left to right. A character without a glyph emits nothing; the caller
-// places character `index` at index * kGlyphAdvance cells, so it still takes its place.
+// places character `index` by its index, so a blank one still takes its place.
 template <typename Emit>
 void forEachLitCell(std::string_view text, Emit&& emit) {
   const int32_t count = static_cast<int32_t>(text.size());
