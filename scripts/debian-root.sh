@@ -107,6 +107,9 @@ runIn() {
       set -euo pipefail
       dir=$1
       shift
+      # The root its own mount point, so that a namespace made inside it (a nested run)
+      # can set its propagation too.
+      mount --bind "$dir" "$dir"
       mount -t proc proc "$dir/proc"
       mount --rbind /dev "$dir/dev"
       mount -t tmpfs -o mode=1777 tmpfs "$dir/tmp"
