@@ -44,7 +44,8 @@ lap() {
 # must recommend libdecor and a plugin for it, or windows have no title bar where the
 # compositor leaves that to the client (GNOME, weston).
 recommends=$(dpkg-deb -f "$deb" Recommends)
-if dpkg-deb -c "$deb" | grep -q '/velmora/libSDL3\.so'; then
+contents=$(dpkg-deb -c "$deb")
+if grep -q '/velmora/libSDL3\.so' <<<"$contents"; then
   log "carries SDL3; Recommends: $recommends"
   grep -q 'libdecor-0-plugin-1' <<<"$recommends" || die "no libdecor plugin in Recommends"
   grep -qw 'libdecor-0-0' <<<"$recommends" || die "no libdecor-0-0 in Recommends"
