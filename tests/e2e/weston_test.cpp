@@ -4,6 +4,7 @@
 // with no plugin (a machine that lacks the package) there is neither, and libdecor says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <regex>
 #include <string>
@@ -71,7 +72,7 @@ class WestonTest : public ::testing::TestWithParam<DecorationCase> {
   Child game_;
 };
 
-TEST_P(WestonTest, TitleBarAboveTheContentAndNothingPrinted) {
+TEST_P(WestonTest, TitleBarAboveTheContentAndWhatIsPrinted) {
   const DecorationCase& wanted = GetParam();
   const std::string prefix = std::string("weston-") + wanted.name;
   std::string error;
@@ -112,7 +113,8 @@ TEST_P(WestonTest, TitleBarAboveTheContentAndNothingPrinted) {
                                     kWindowWidth - kButtonsPerBar * bar.height, bar.height);
       const std::string text = readText(title, testOutputPath(prefix + "-title.png"));
       std::cout << "the bar reads \"" << text << "\"\n";
-      EXPECT_TRUE(std::regex_search(text, kTitleText)) << "the bar reads \"" << text << "\"";
+      EXPECT_TRUE(std::regex_search(text, kTitleText))
+          << "the bar reads \"" << text << "\" (tesseract from tesseract-ocr reads it)";
     }
   } else {
     EXPECT_EQ(bar.height, 0) << "a bar of colour " << int(bar.colour[0]) << ","
