@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "tests/support/image.h"
@@ -118,8 +119,10 @@ bool startWeston(Weston& weston, int32_t width, int32_t height, const std::strin
   // Ready once its socket answers a client: the screenshooter, which needs the shell too.
   const double deadline = nowSeconds() + kStartSeconds;
   while (nowSeconds() < deadline) {
-    if (waitForExit(weston.process, 0.0)) {
-      error = "weston ended at start-up, see " + logPath;
+    if (const std::optional<int> code = waitForExit(weston.process, 0.0)) {
+      constexpr int kNotFound = 127;  // the child's exec failed
+      error = *code == kNotFound ? "no weston to run (package weston)"
+                                 : "weston ended at start-up, see " + logPath;
       return false;
     }
     std::error_code ec;
