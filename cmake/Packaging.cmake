@@ -40,6 +40,15 @@ else()
     # root, where CPack runs dpkg-shlibdeps; the $ORIGIN run path leads there as well.
     string(REGEX REPLACE "^/" "" stagedPrefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${stagedPrefix}/${VELMORA_PRIVATE_LIBDIR}")
+    # Where the compositor leaves the title bar to the client (GNOME, weston), the carried SDL
+    # draws it through libdecor, which it opens at run time, so dpkg-shlibdeps cannot see it;
+    # libdecor in turn needs a plugin to draw with. A distribution's SDL3 package brings
+    # libdecor and its recommended plugin itself.
+    file(STRINGS "${velmoraSdl3Library}" velmoraSdl3Libdecor LIMIT_COUNT 1 REGEX "^libdecor-0\\.so")
+    if(velmoraSdl3Libdecor)
+      set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+          "libdecor-0-0, libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
+    endif()
   endif()
 endif()
 include(CPack)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it, on a fresh minimal root of RELEASE: lintian on the
-# .deb (no errors), `apt-get install ./velmora_….deb` with Mesa as the user's GL driver,
-# the program started as the desktop entry's Exec names it, a few frames on SDL's offscreen
-# driver and a normal quit (exit code 0), then `apt-get purge`, after which no file of the
-# package may remain. The root is removed at the end unless VELMORA_KEEP_ROOTS=1.
-# Needs root (scripts/debian-root.sh).
+# .deb (no errors), a libdecor plugin among what a default install would bring (named in the
+# package's own Recommends when it carries SDL3), `apt-get install ./velmora_….deb` with Mesa
+# as the user's GL driver, the program started as the desktop entry's Exec names it, a few
+# frames on SDL's offscreen driver and a normal quit (exit code 0), then `apt-get purge`,
+# after which no file of the package may remain. The root is removed at the end unless
+# VELMORA_KEEP_ROOTS=1. Needs root (scripts/debian-root.sh).
 # Usage: scripts/package-check.sh RELEASE DEB [FRAME_COUNTER_LIBRARY]
 #   RELEASE                bookworm or trixie: the release DEB was built on
 #   FRAME_COUNTER_LIBRARY  the preload that counts presented frames; by default the one of
@@ -38,6 +39,17 @@ lap() {
   timings+=("$1 $((SECONDS - lapStart)) s")
   lapStart=$SECONDS
 }
+
+# A carried SDL3 opens libdecor at run time, out of dpkg-shlibdeps' sight: the package itself
+# must recommend libdecor and a plugin for it, or windows have no title bar where the
+# compositor leaves that to the client (GNOME, weston).
+recommends=$(dpkg-deb -f "$deb" Recommends)
+contents=$(dpkg-deb -c "$deb")
+if grep -q '/velmora/libSDL3\.so' <<<"$contents"; then
+  log "carries SDL3; Recommends: $recommends"
+  grep -q 'libdecor-0-plugin-1' <<<"$recommends" || die "no libdecor plugin in Recommends"
+  grep -qw 'libdecor-0-0' <<<"$recommends" || die "no libdecor-0-0 in Recommends"
+fi
 
 log "lintian $(basename "$deb")"
 if ! command -v lintian >/dev/null; then
@@ -88,6 +100,11 @@ lap "Mesa in the root"
   export DEBIAN_FRONTEND=noninteractive
   cd /root/package
   deb=$(ls velmora_*.deb)
+  echo "== apt-get install ./$deb as a player runs it, with recommends: simulated"
+  apt-get install -s "./$deb" >simulated.log 2>&1 || { cat simulated.log; exit 1; }
+  plugin=$(awk "/^Inst libdecor-0-plugin-1-/ { print \$2 }" simulated.log)
+  [ -n "$plugin" ] || { echo "FAIL: a default install brings no libdecor plugin"; exit 1; }
+  echo "a default install brings $plugin"
   echo "== apt-get install ./$deb"
   apt-get install -y -q --no-install-recommends "./$deb" >install.log 2>&1 ||
     { cat install.log; exit 1; }

@@ -68,7 +68,7 @@ main() {
     -DSDL_VIDEO=ON -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_OPENGL=ON -DSDL_OPENGLES=ON \
     -DSDL_WAYLAND=ON -DSDL_RPATH=ON >&2
   # SDL's configure quietly drops a driver whose libraries it cannot find; this build
-  # must have all three.
+  # must have all three, and libdecor.
   local config driver
   config=$(find "$work/build" -name SDL_build_config.h -print -quit)
   for driver in X11 WAYLAND OFFSCREEN; do
@@ -77,6 +77,11 @@ main() {
       return 1
     fi
   done
+  # Without libdecor a window gets no title bar where the compositor leaves it to the client.
+  if ! grep -q "^#define HAVE_LIBDECOR_H 1" "$config"; then
+    log "SDL's configure left out libdecor (package libdecor-0-dev); see its summary above"
+    return 1
+  fi
   cmake --build "$work/build" >&2
   cmake --install "$work/build" >&2
   touch "$prefix/.complete"

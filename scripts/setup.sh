@@ -30,7 +30,8 @@ sdlBuildPackages=(dpkg-dev debian-archive-keyring libx11-dev libxext-dev libxran
                   libxcursor-dev libxi-dev libxfixes-dev libxss-dev libegl-dev
                   libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev)
 testPackages=(libgtest-dev libbenchmark-dev libx11-dev libstb-dev xvfb xauth xdotool x11-utils
-              desktop-file-utils valgrind appstream file sway grim wtype nlohmann-json3-dev)
+              desktop-file-utils valgrind appstream file sway grim wtype nlohmann-json3-dev
+              weston libdecor-0-plugin-1-cairo tesseract-ocr)
 fuzzBasePackages=(build-essential cmake ninja-build clang)
 
 isRoot=0
@@ -102,6 +103,17 @@ clangMajor() {
   [ -z "$candidate" ] || echo "${candidate%%[.~+-]*}"
 }
 
+# Where the compositor leaves the title bar to the client (GNOME, weston), SDL draws it through
+# libdecor, which only recommends a plugin to draw with: the installs here skip recommends, so
+# the game's own set-up adds one when no plugin is installed. The tests pin the cairo one.
+libdecorPlugin() {
+  [ "$haveApt" = 1 ] || return 0
+  dpkg-query -W -f='${Status} ${Provides}\n' 2>/dev/null |
+    grep -q '^install ok installed .*libdecor-0-plugin-1' && return 0
+  aptListsReady
+  [ -z "$(aptCandidate libdecor-0-plugin-1-cairo)" ] || echo libdecor-0-plugin-1-cairo
+}
+
 fuzzPackages() {
   local major
   major=$(clangMajor)
@@ -136,6 +148,7 @@ case "$mode" in
   fuzz) mapfile -t wanted < <(fuzzPackages) ;;
   *)
     wanted=("${basePackages[@]}")
+    mapfile -t -O "${#wanted[@]}" wanted < <(libdecorPlugin)
     [ "$sdlSource" = package ] && wanted+=(libsdl3-dev)
     [ "$sdlSource" = build ] && wanted+=("${sdlBuildPackages[@]}")
     [ "$mode" != run ] && wanted+=("${testPackages[@]}")

@@ -1,0 +1,244 @@
+// A headless weston for the end-to-end tests, its captures, and the reading of a capture:
+// where the game's content lies and what is drawn above it.
+#include "tests/e2e/weston.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "tests/support/image.h"
+
+namespace {
+
+constexpr int32_t kContentWidth = 900;  // the game's window, pixels
+constexpr int32_t kHudRows = 39;        // the HUD's black bar at the content's top
+constexpr int32_t kHudColourTolerance = 8;
+constexpr int32_t kNeutralSpread = 6;    // most a grey's channels may differ
+constexpr int32_t kMarkDifference = 24;  // a close mark's pixel against the bar colour
+constexpr double kStartSeconds = 10.0;
+constexpr int32_t kFirstPixmanOptionMajor = 12;  // weston 12 replaced --use-pixman
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// No animations or fades, and a plain background that no window shows.
+std::string configText() {
+  char colour[16];
+  std::snprintf(colour, sizeof colour, "0xff%02x%02x%02x", kWestonBackground[0],
+                kWestonBackground[1], kWestonBackground[2]);
+  return std::string(
+             "[shell]\n"
+             "background-image=\n"
+             "background-type=scale\n"
+             "background-color=") +
+         colour +
+         "\n"
+         "animation=none\n"
+         "close-animation=none\n"
+         "startup-animation=none\n"
+         "focus-animation=none\n";
+}
+
+// weston's major version from `weston --version` ("weston 10.0.1"); 0 if it cannot tell.
+int32_t westonMajor() {
+  int status = -1;
+  const std::string version = runCommand("weston --version 2>/dev/null", &status);
+  const size_t digit = version.find_first_of("0123456789");
+  return status == 0 && digit != std::string::npos ? std::atoi(version.c_str() + digit) : 0;
+}
+
+bool isHudColour(const uint8_t* p) {
+  constexpr uint8_t kPaleGreen[3] = {184, 255, 184};
+  const auto near = [p](const uint8_t(&rgb)[3]) {
+    return std::abs(p[0] - rgb[0]) <= kHudColourTolerance &&
+           std::abs(p[1] - rgb[1]) <= kHudColourTolerance &&
+           std::abs(p[2] - rgb[2]) <= kHudColourTolerance;
+  };
+  constexpr uint8_t kBlack[3] = {0, 0, 0};
+  return near(kBlack) || near(kPaleGreen);
+}
+
+bool rowIsHud(const Image& shot, int32_t x, int32_t y) {
+  for (int32_t i = 0; i < kContentWidth; ++i) {
+    if (!isHudColour(shot.at(x + i, y))) return false;
+  }
+  return true;
+}
+
+uint32_t packed(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+
+// The commonest colour of row y over the content's columns, and how many pixels have it.
+std::pair<uint32_t, int32_t> dominantColour(const Image& shot, int32_t x, int32_t y) {
+  std::map<uint32_t, int32_t> counts;
+  for (int32_t i = 0; i < kContentWidth; ++i) ++counts[packed(shot.at(x + i, y))];
+  return *std::max_element(counts.begin(), counts.end(),
+                           [](const auto& a, const auto& b) { return a.second < b.second; });
+}
+
+int32_t channelDistance(const uint8_t* p, const uint8_t (&rgb)[3]) {
+  return std::max({std::abs(p[0] - rgb[0]), std::abs(p[1] - rgb[1]), std::abs(p[2] - rgb[2])});
+}
+
+}  // namespace
+
+bool startWeston(Weston& weston, int32_t width, int32_t height, const std::string& logPath,
+                 std::string& error) {
+  char folderTemplate[] = "/tmp/velmora-weston.XXXXXX";
+  if (!mkdtemp(folderTemplate)) {  // mkdtemp makes it 0700, as libwayland wants
+    error = "mkdtemp failed";
+    return false;
+  }
+  weston.folder = folderTemplate;
+  const std::string config = weston.folder + "/weston.ini";
+  std::ofstream(config) << configText();
+  const std::string socketName = "wayland-velmora";
+  weston.socket = weston.folder + "/" + socketName;
+
+  // Unlike sway, weston runs as root too, so it runs as whoever runs the test. Its log goes
+  // to stderr, which is the log file; the debug protocol is what lets the screenshooter in.
+  const std::string pixman =
+      westonMajor() >= kFirstPixmanOptionMajor ? "--renderer=pixman" : "--use-pixman";
+  weston.process =
+      startChild({"weston", "--backend=headless-backend.so", pixman,
+                  "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                  "--socket=" + socketName, "--config=" + config, "--debug", "--idle-time=0"},
+                 {"XDG_RUNTIME_DIR=" + weston.folder, "HOME=" + weston.folder,
+                  "XDG_CONFIG_HOME=" + weston.folder},
+                 {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}, logPath);
+
+  // Ready once its socket answers a client: the screenshooter, which needs the shell too.
+  const double deadline = nowSeconds() + kStartSeconds;
+  while (nowSeconds() < deadline) {
+    if (const std::optional<int> code = waitForExit(weston.process, 0.0)) {
+      constexpr int kNotFound = 127;  // the child's exec failed
+      error = *code == kNotFound ? "no weston to run (package weston)"
+                                 : "weston ended at start-up, see " + logPath;
+      return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::is_socket(weston.socket, ec) && takeWestonScreenshot(weston).width > 0) {
+      return true;
+    }
+    sleepSeconds(0.05);
+  }
+  error = "weston did not come up within " + std::to_string(kStartSeconds) + " s, see " + logPath;
+  return false;
+}
+
+void stopWeston(Weston& weston) {
+  stopChild(weston.process);
+  if (!weston.folder.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(weston.folder, ec);
+    weston.folder.clear();
+  }
+}
+
+std::vector<std::string> westonClientEnvironment(const Weston& weston) {
+  return {"WAYLAND_DISPLAY=" + weston.socket, "XDG_RUNTIME_DIR=" + weston.folder};
+}
+
+Image takeWestonScreenshot(const Weston& weston) {
+  // The screenshooter writes a dated PNG into its working folder: one folder per capture.
+  const std::string shots = weston.folder + "/shots";
+  std::error_code ec;
+  std::filesystem::remove_all(shots, ec);
+  std::filesystem::create_directory(shots, ec);
+  std::string command = "cd " + quoted(shots) + " && env -u DISPLAY";
+  for (const std::string& entry : westonClientEnvironment(weston)) command += " " + quoted(entry);
+  command += " XDG_PICTURES_DIR=" + quoted(shots) + " weston-screenshooter >/dev/null 2>&1";
+  int status = -1;
+  runCommand(command, &status);
+  if (status != 0) return Image{};
+  for (const auto& entry : std::filesystem::directory_iterator(shots, ec)) {
+    if (entry.path().extension() != ".png") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return decodeImage(bytes.str());
+  }
+  return Image{};
+}
+
+ContentPlace findGameContent(const Image& shot) {
+  ContentPlace place;
+  for (int32_t y = 0; y + kHudRows <= shot.height; ++y) {
+    int32_t runStart = 0;
+    for (int32_t x = 0; x <= shot.width; ++x) {
+      if (x < shot.width && isHudColour(shot.at(x, y))) continue;
+      // A run of HUD colours [runStart, x) as wide as the content, under a row that is not.
+      if (x - runStart == kContentWidth && (y == 0 || !rowIsHud(shot, runStart, y - 1))) {
+        bool hud = true;
+        for (int32_t row = y + 1; hud && row < y + kHudRows; ++row) {
+          hud = rowIsHud(shot, runStart, row);
+        }
+        if (hud) {
+          place = {true, runStart, y};
+          return place;
+        }
+      }
+      runStart = x + 1;
+    }
+  }
+  return place;
+}
+
+TitleBar measureTitleBar(const Image& shot, const ContentPlace& content) {
+  TitleBar bar;
+  if (!content.found || content.y == 0) return bar;
+  const auto [colour, count] = dominantColour(shot, content.x, content.y - 1);
+  const uint8_t rgb[3] = {static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                          static_cast<uint8_t>(colour)};
+  const bool neutral =
+      std::max({rgb[0], rgb[1], rgb[2]}) - std::min({rgb[0], rgb[1], rgb[2]}) <= kNeutralSpread;
+  const bool background = channelDistance(rgb, kWestonBackground) <= kNeutralSpread;
+  if (2 * count < kContentWidth || !neutral || background) return bar;
+  std::copy(rgb, rgb + 3, bar.colour);
+
+  // Up while the bar's colour is each row's commonest: through the title's letters, which
+  // cover up to half a row, and the buttons.
+  int32_t top = content.y - 1;
+  while (top > 0 && dominantColour(shot, content.x, top - 1).first == colour) --top;
+  bar.height = content.y - top;
+
+  // The close button is the rightmost square of the bar.
+  for (int32_t y = top; y < content.y; ++y) {
+    for (int32_t x = content.x + kContentWidth - bar.height; x < content.x + kContentWidth; ++x) {
+      if (channelDistance(shot.at(x, y), bar.colour) > kMarkDifference) ++bar.closeMarkPixels;
+    }
+  }
+  return bar;
+}
+
+Image cropImage(const Image& image, int32_t x, int32_t y, int32_t width, int32_t height) {
+  Image part;
+  part.width = width;
+  part.height = height;
+  part.rgb.reserve(static_cast<size_t>(3 * width * height));
+  for (int32_t row = y; row < y + height; ++row) {
+    const uint8_t* start = image.at(x, row);
+    part.rgb.insert(part.rgb.end(), start, start + 3 * width);
+  }
+  return part;
+}
+
+std::string readText(const Image& image, const std::string& pngPath) {
+  if (!writePng(pngPath, image)) return "";
+  int status = -1;
+  const std::string raw = runCommand("tesseract " + quoted(pngPath) + " - 2>/dev/null", &status);
+  if (status != 0) return "";
+  std::istringstream words(raw);
+  std::string text;
+  for (std::string word; words >> word;) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
