@@ -30,7 +30,7 @@ sdlBuildPackages=(dpkg-dev debian-archive-keyring libx11-dev libxext-dev libxran
                   libxcursor-dev libxi-dev libxfixes-dev libxss-dev libegl-dev
                   libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev)
 testPackages=(libgtest-dev libbenchmark-dev libx11-dev libstb-dev xvfb xauth xdotool x11-utils
-              desktop-file-utils valgrind appstream file sway grim wtype nlohmann-json3-dev)
+              desktop-file-utils valgrind appstream file sway grim wtype nlohmann-json3-dev openbox)
 fuzzBasePackages=(build-essential cmake ninja-build clang)
 
 isRoot=0
