@@ -18,8 +18,13 @@ namespace {
 
 constexpr int32_t kScreenWidth = 1280;  // room for the game's window and openbox's frame
 constexpr int32_t kScreenHeight = 1024;
-constexpr double kMaxCoresOutOfSight = 0.1;       // CPU the minimised game may use, cores
-constexpr double kMaxPassesOutOfSight = 21.0;     // one wait of 50 ms per pass, and a margin
+constexpr double kMaxPassesOutOfSight = 21.0;  // one wait of 50 ms per pass, and a margin
+// Mesa's llvmpipe draws every pass on the CPU, 4 to 7 ms of it with a thread per core, so
+// even 18 passes a second come to a tenth of a core or more on a busy machine; a pass out of
+// sight may cost up to this much more than one in sight (waking the idle rasteriser
+// threads), and the whole minimised game at most this many cores.
+constexpr double kPassCostMargin = 1.5;
+constexpr double kMaxCoresOutOfSight = 0.25;
 constexpr double kMinPassesOutOfSight = 10.0;     // still stepping, titling and drawing
 constexpr double kRestoredShareOfFullRate = 0.5;  // of the rate before minimising
 constexpr double kMeasureSeconds = 4.0;
@@ -146,8 +151,11 @@ TEST_F(Minimised, IdlesThenDrawsAtFullRateOnceRestored) {
       full.passesPerSecond, full.cores, idle.passesPerSecond, idle.cores, restored.passesPerSecond,
       restored.cores);
 
-  EXPECT_LT(idle.cores, kMaxCoresOutOfSight);
   EXPECT_LE(idle.passesPerSecond, kMaxPassesOutOfSight);
+  // What idling saves is passes: each costs about what it does in sight.
+  const double coresPerPassInSight = full.cores / full.passesPerSecond;
+  EXPECT_LE(idle.cores, kMaxPassesOutOfSight * coresPerPassInSight * kPassCostMargin);
+  EXPECT_LT(idle.cores, kMaxCoresOutOfSight);
   EXPECT_GE(idle.passesPerSecond, kMinPassesOutOfSight) << "the minimised game stopped";
   EXPECT_GE(restored.passesPerSecond, full.passesPerSecond * kRestoredShareOfFullRate);
   EXPECT_GT(restored.passesPerSecond, 2.0 * kMaxPassesOutOfSight) << "still idling";
