@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -69,6 +70,6 @@ void chooseVideoDriver() {
   std::vector<std::string> builtIn;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) builtIn.push_back(SDL_GetVideoDriver(i));
   const std::string hint = videoDriverHint(environment, isSocket, builtIn);
-  // The lowest priority: a driver the program itself named, a test's say, stays.
+  // At the lowest priority, so a driver set in the program (by a test, say) outranks it.
   if (!hint.empty()) SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, hint.c_str(), SDL_HINT_DEFAULT);
 }
