@@ -175,7 +175,9 @@ TEST(QuietStart, EveryStartUpFailurePrintsOneLineAndExitsWithOne) {
         EXPECT_EQ(joined(fileLines(base + ".stdout")), "") << "stdout";
         const std::vector<std::string> lines = fileLines(base + ".stderr");
         EXPECT_EQ(lines.size(), 1u) << joined(lines);
-        if (!lines.empty()) EXPECT_EQ(lines.back().rfind(c.linePrefix, 0), 0u) << lines.back();
+        if (!lines.empty()) {
+          EXPECT_EQ(lines.back().rfind(c.linePrefix, 0), 0u) << lines.back();
+        }
       }
     }
   }
