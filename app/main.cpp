@@ -1,11 +1,14 @@
 // Velmora's entry point: owns the window, the GL context and the game for the whole run.
 #include "app/shell.h"
 #include "app/stdio_guard.h"
+#include "app/video_driver.h"
 #include "render/gl_state.h"
 
 int main(int, char**) {
   // Start-up.
   openClosedStandardStreams();
+  ignoreBrokenPipes();
+  chooseVideoDriver();
   if (!initVideo()) return 1;
   SDL_Window* window = createMainWindow();
   if (!window) return 1;

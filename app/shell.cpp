@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/idle.h"
 #include "render/frame.h"
 #include "sim/step.h"
 #include "text/title.h"
@@ -95,6 +96,9 @@ void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event) {
 }
 
 void runPass(SDL_Window* window, SimState& state, float dt) {
+  // Idle: a window out of sight waits for events first, as a swap would have waited.
+  waitWhileOutOfSight(window);
+
   // Events: every pending one, in arrival order, before the step.
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(window, state, event);

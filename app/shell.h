@@ -31,6 +31,7 @@ float frameTime(FrameClock& clock, uint64_t now);
 void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event);
 
 // One pass after the frame time: all pending events, the step, the title and the frame.
+// While the window is out of sight (app/idle.h) the pass first waits for events a while.
 void runPass(SDL_Window* window, SimState& state, float dt);
 
 // Releases the context, then the window, then SDL.

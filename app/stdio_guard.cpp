@@ -1,9 +1,10 @@
-// Fills closed standard descriptors with /dev/null at start-up.
+// Fills closed standard descriptors with /dev/null and ignores SIGPIPE at start-up.
 #include "app/stdio_guard.h"
 
 #if !defined(_WIN32)
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -21,5 +22,12 @@ void openClosedStandardStreams() {
       close(opened);
     }
   }
+#endif
+}
+
+void ignoreBrokenPipes() {
+#if !defined(_WIN32)
+  // NOTE: the program runs nothing else, so the ignored signal is passed on to no one.
+  signal(SIGPIPE, SIG_IGN);
 #endif
 }

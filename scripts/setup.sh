@@ -31,7 +31,7 @@ sdlBuildPackages=(dpkg-dev debian-archive-keyring libx11-dev libxext-dev libxran
                   libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev)
 testPackages=(libgtest-dev libbenchmark-dev libx11-dev libstb-dev xvfb xauth xdotool x11-utils
               desktop-file-utils valgrind appstream file sway grim wtype nlohmann-json3-dev
-              weston libdecor-0-plugin-1-cairo tesseract-ocr)
+              weston libdecor-0-plugin-1-cairo tesseract-ocr openbox)
 fuzzBasePackages=(build-essential cmake ninja-build clang)
 
 isRoot=0
@@ -191,21 +191,22 @@ if [ "$sdlSource" = build ]; then
 fi
 [ -n "$sdlPrefix" ] && log "using SDL3 from $sdlPrefix"
 # SDL3_DIR is named as well as the prefix: a tree keeps the SDL3_DIR it found first, and the
-# cache folder changes when SDL is rebuilt with other drivers.
+# cache folder changes when SDL is rebuilt with other drivers. Typed, so the cache entry is
+# the PATH that find_package would have made, not an UNINITIALIZED one.
 prefixArgs=()
-[ -n "$sdlPrefix" ] && prefixArgs=("-DCMAKE_PREFIX_PATH=$sdlPrefix" "-DSDL3_DIR=$sdlPrefix/lib/cmake/SDL3")
+[ -n "$sdlPrefix" ] && prefixArgs=("-DCMAKE_PREFIX_PATH=$sdlPrefix" "-DSDL3_DIR:PATH=$sdlPrefix/lib/cmake/SDL3")
 
-# cachedValue DIR ENTRY: what an existing tree's cache holds for ENTRY (NAME:TYPE), if any.
+# cachedValue DIR NAME: what an existing tree's cache holds for NAME, whatever its type, if any.
 cachedValue() {
   [ -f "$1/CMakeCache.txt" ] || return 0
-  sed -n "s/^$2=//p" "$1/CMakeCache.txt"
+  sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
 # Whether tree DIR found another SDL3 than this run chose: a cache build it no longer uses,
 # or a cache build where the system's is now chosen.
 sdlChanged() {
   local found
-  found=$(cachedValue "$1" SDL3_DIR:PATH)
+  found=$(cachedValue "$1" SDL3_DIR)
   if [ -n "$sdlPrefix" ]; then
     [ "$found" != "$sdlPrefix/lib/cmake/SDL3" ]
   else
@@ -224,7 +225,7 @@ sdlArgs() {
 # configure PRESET DIR: the preset's options in its tree DIR, with the SDL3 prefix if any.
 configure() {
   local generator
-  generator=$(cachedValue "$2" CMAKE_GENERATOR:INTERNAL)  # the presets use Ninja
+  generator=$(cachedValue "$2" CMAKE_GENERATOR)  # the presets use Ninja
   if [ -n "$generator" ] && [ "$generator" != Ninja ]; then
     log "$2 was configured for '$generator', the presets use Ninja: remove it and run again"
     exit 1

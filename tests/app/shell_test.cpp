@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/idle.h"
 #include "app/shell.h"
 #include "sim/state.h"
 #include "sim/step.h"
@@ -256,6 +258,74 @@ TEST_F(ShellTest, PausedPassStandsStill) {
   EXPECT_TRUE(state == before);
   const std::string title = SDL_GetWindowTitle(gl_.window);
   EXPECT_NE(title.find("  |  PAUSED"), std::string::npos) << title;
+}
+
+TEST(OutOfSight, MinimisedHiddenOrOccludedWindowsOnly) {
+  const struct {
+    const char* name;
+    SDL_WindowFlags flags;
+    bool expected;
+  } cases[] = {
+      {"a plain window", SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE, false},
+      {"fullscreen with focus", SDL_WINDOW_FULLSCREEN | SDL_WINDOW_INPUT_FOCUS, false},
+      {"maximised", SDL_WINDOW_MAXIMIZED, false},
+      {"minimised", SDL_WINDOW_OPENGL | SDL_WINDOW_MINIMIZED, true},
+      {"hidden", SDL_WINDOW_HIDDEN, true},
+      {"covered", SDL_WINDOW_OCCLUDED, true},
+      {"minimised and hidden, as on X11", SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isOutOfSight(c.flags), c.expected) << c.name;
+}
+
+// Milliseconds that `work` takes.
+double millisecondsOf(const std::function<void()>& work) {
+  const uint64_t start = SDL_GetTicksNS();
+  work();
+  return static_cast<double>(SDL_GetTicksNS() - start) / 1e6;
+}
+
+// The offscreen driver cannot minimise, but it hides: a window out of sight all the same.
+TEST_F(ShellTest, WindowOutOfSightWaitsForEventsAndLeavesThemToThePass) {
+  const double wait = kOutOfSightWaitMs;
+  EXPECT_LT(millisecondsOf([&] { waitWhileOutOfSight(gl_.window); }), wait * 0.8)
+      << "a window in sight does not wait";
+
+  ASSERT_TRUE(SDL_HideWindow(gl_.window));
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+  ASSERT_TRUE(isOutOfSight(SDL_GetWindowFlags(gl_.window)));
+
+  // No event: the pass waits the whole time, then steps, titles and draws as ever.
+  SimState state;
+  const double idlePass = millisecondsOf([&] { runPass(gl_.window, state, 0.05f); });
+  EXPECT_GE(idlePass, wait * 0.9);
+  EXPECT_LT(idlePass, wait * 10.0);
+  EXPECT_TRUE(state.running);
+  EXPECT_GT(state.cubeAngles.y, 0.0f) << "the step ran";
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(gl_.window)).rfind("Velmora  |  Balls: 4/64", 0), 0u);
+
+  // A pending event ends the wait at once and stays queued for the pass, which handles it.
+  SDL_Event escape = keyDown(SDLK_ESCAPE);
+  ASSERT_TRUE(SDL_PushEvent(&escape));
+  EXPECT_LT(millisecondsOf([&] { waitWhileOutOfSight(gl_.window); }), wait * 0.8);
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_DOWN), 1)
+      << "the event is left in the queue";
+  runPass(gl_.window, state, 0.05f);
+  EXPECT_FALSE(state.running);
+
+  // An event that comes during the wait ends it early, and the passes answer it at once.
+  state.running = true;
+  std::thread sender([] {
+    SDL_Delay(10);
+    SDL_Event quit = quitEvent();
+    SDL_PushEvent(&quit);
+  });
+  const double woken = millisecondsOf([&] { waitWhileOutOfSight(gl_.window); });
+  sender.join();
+  EXPECT_LT(woken, wait * 0.8);
+  for (int pass = 0; pass < 2 && state.running; ++pass) runPass(gl_.window, state, 0.05f);
+  EXPECT_FALSE(state.running) << "quit not handled within two passes";
+  SDL_ShowWindow(gl_.window);
 }
 
 class StartUpFailureTest : public ::testing::Test {

@@ -1,9 +1,13 @@
 // Closed standard descriptors at start-up: each one is filled with /dev/null in the right
-// direction, open ones are left as they were, and no extra descriptor is left behind.
+// direction, open ones are left as they were, and no extra descriptor is left behind. And a
+// write into a pipe whose reader has gone fails instead of killing the program.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +105,43 @@ TEST(StdioGuard, FillsClosedStandardDescriptorsWithDevNull) {
         EXPECT_EQ(after[fd].inode, before[fd].inode) << "an open stream was replaced";
         EXPECT_EQ(after[fd].accessMode, before[fd].accessMode);
       }
+    }
+  }
+}
+
+// In a child process, so this one keeps its own signal handling: writes into a pipe whose
+// reader has gone, with or without the guard, and reports how it ended.
+TEST(StdioGuard, ABrokenPipeFailsTheWriteInsteadOfEndingTheProgram) {
+  constexpr int kWriteFailedWithEpipe = 3;  // the child's exit code when write says EPIPE
+  const struct {
+    const char* name;
+    bool guarded;
+    bool expectSignal;  // killed by SIGPIPE rather than exiting
+  } cases[] = {
+      {"unguarded: SIGPIPE ends it", false, true},
+      {"guarded: the write fails with EPIPE", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
+      if (c.guarded) ignoreBrokenPipes();
+      int fds[2];
+      if (pipe(fds) != 0) _exit(1);
+      close(fds[0]);
+      const ssize_t written = write(fds[1], "line\n", 5);
+      _exit(written < 0 && errno == EPIPE ? kWriteFailedWithEpipe : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (c.expectSignal) {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), kWriteFailedWithEpipe);
     }
   }
 }

@@ -54,9 +54,15 @@ int32_t countNear(const Image& shot, int32_t x0, int32_t y0, int32_t x1, int32_t
   return count;
 }
 
+// Where a child's stdout and stderr go when not to /dev/null and the stderr file.
+struct OutputStreams {
+  std::string stdoutPath;  // empty: /dev/null
+  int stderrFd = -1;       // an open descriptor for stderr, instead of the stderr file
+};
+
 Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& set,
             const std::vector<std::string>& unset, const std::string& stderrPath, int keepFd,
-            const std::vector<int>& closedStreams = {}) {
+            const std::vector<int>& closedStreams = {}, const OutputStreams& streams = {}) {
   Child child;
   child.stderrPath = stderrPath;
   const pid_t pid = fork();
@@ -71,9 +77,15 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     }
     const int devNull = open("/dev/null", O_RDWR);
     dup2(devNull, STDIN_FILENO);
-    dup2(devNull, STDOUT_FILENO);
-    const int err =
-        stderrPath.empty() ? devNull : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = streams.stdoutPath.empty()
+                        ? devNull
+                        : open(streams.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    int err = streams.stderrFd;
+    if (err < 0) {
+      err = stderrPath.empty() ? devNull
+                               : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     dup2(err, STDERR_FILENO);
     for (int fd = 3; fd < 256; ++fd) {
       if (fd != keepFd) close(fd);
@@ -102,6 +114,19 @@ Child startChildWithClosedStreams(const std::vector<std::string>& argv,
                                   const std::vector<std::string>& unset,
                                   const std::vector<int>& closedStreams) {
   return spawn(argv, set, unset, "", -1, closedStreams);
+}
+
+Child startChildWithOutput(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& set,
+                           const std::vector<std::string>& unset, const std::string& stdoutPath,
+                           const std::string& stderrPath) {
+  return spawn(argv, set, unset, stderrPath, -1, {}, {stdoutPath, -1});
+}
+
+Child startChildWithStderrOn(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& set,
+                             const std::vector<std::string>& unset, int stderrFd) {
+  return spawn(argv, set, unset, "", -1, {}, {"", stderrFd});
 }
 
 std::optional<int> waitForExit(Child& child, double seconds) {

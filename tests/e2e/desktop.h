@@ -30,6 +30,18 @@ Child startChildWithClosedStreams(const std::vector<std::string>& argv,
                                   const std::vector<std::string>& unset,
                                   const std::vector<int>& closedStreams);
 
+// The same, with stdout into `stdoutPath` too (startChild sends it to /dev/null), so a
+// test sees everything the child prints.
+Child startChildWithOutput(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& set,
+                           const std::vector<std::string>& unset, const std::string& stdoutPath,
+                           const std::string& stderrPath);
+
+// The same, with stderr on the open descriptor `stderrFd` (a pipe's write end, say).
+Child startChildWithStderrOn(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& set,
+                             const std::vector<std::string>& unset, int stderrFd);
+
 // Waits up to `seconds` for the child to end; its exit code, or nothing if still running.
 std::optional<int> waitForExit(Child& child, double seconds);
 

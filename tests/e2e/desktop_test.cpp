@@ -21,8 +21,8 @@ const std::string kStartTitle =
     "ESC Exit";
 const std::string kPausedSuffix = "  |  PAUSED";
 // What a display manager sets for an X11 session. Without it SDL also looks for a Wayland
-// compositor: libwayland complains on stderr where there is no XDG_RUNTIME_DIR, and in a
-// person's Wayland session the game would open there instead of on Xvfb.
+// compositor, and in a person's Wayland session the game would open there instead of on
+// Xvfb. (With no runtime directory at all the game leaves Wayland out by itself.)
 const std::string kX11Session = "XDG_SESSION_TYPE=x11";
 constexpr int32_t kScreenWidth = 900;  // the screen is the window's size: no window manager
 constexpr int32_t kScreenHeight = 700;

@@ -1,0 +1,13 @@
+// The wait that paces the passes of a window out of sight.
+#include "app/idle.h"
+
+bool isOutOfSight(SDL_WindowFlags flags) {
+  return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED)) != 0;
+}
+
+void waitWhileOutOfSight(SDL_Window* window) {
+  if (!isOutOfSight(SDL_GetWindowFlags(window))) return;
+  // NOTE: no event is taken here, so the pass's own polling sees every one, in order. An
+  // event that ends the wait may only be seen by the next pass, which then does not wait.
+  SDL_WaitEventTimeout(nullptr, kOutOfSightWaitMs);
+}

@@ -1,0 +1,178 @@
+// The real binary minimised under a real window manager (openbox on Xvfb), where nothing
+// paces the swaps of a window out of sight: it must idle, draw at full rate again once
+// restored, and still quit at once when closed while minimised. Frames are counted by a
+// preloaded wrapper of SDL_GL_SwapWindow; CPU time is read from /proc.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/desktop.h"
+#include "tests/support/test_output.h"
+
+namespace {
+
+constexpr int32_t kScreenWidth = 1280;  // room for the game's window and openbox's frame
+constexpr int32_t kScreenHeight = 1024;
+constexpr double kMaxPassesOutOfSight = 21.0;  // one wait of 50 ms per pass, and a margin
+// Mesa's llvmpipe draws every pass on the CPU, 4 to 7 ms of it with a thread per core, so
+// even 18 passes a second come to a tenth of a core or more on a busy machine; a pass out of
+// sight may cost up to this much more than one in sight (waking the idle rasteriser
+// threads), and the whole minimised game at most this many cores.
+constexpr double kPassCostMargin = 1.5;
+constexpr double kMaxCoresOutOfSight = 0.25;
+constexpr double kMinPassesOutOfSight = 10.0;     // still stepping, titling and drawing
+constexpr double kRestoredShareOfFullRate = 0.5;  // of the rate before minimising
+constexpr double kMeasureSeconds = 4.0;
+constexpr double kSettleSeconds = 0.5;  // after a change of state, before measuring
+
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// Lines in the frame log: one per presented frame.
+size_t framesIn(const std::string& path) {
+  std::ifstream in(path);
+  size_t count = 0;
+  for (std::string line; std::getline(in, line);) ++count;
+  return count;
+}
+
+// User plus system CPU seconds of the whole process, all its threads.
+double cpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Fields after the command name, which ends at the last ')': state is field 3, utime 14.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::vector<std::string> values;
+  for (std::string value; fields >> value;) values.push_back(value);
+  if (values.size() < 13) return -1.0;
+  const double ticks = std::stod(values[11]) + std::stod(values[12]);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Rates {
+  double passesPerSecond = 0.0;
+  double cores = 0.0;  // CPU seconds per second
+};
+
+// One Xvfb display with openbox and the game, the game's swaps counted; all killed however
+// the test ends.
+class Minimised : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(startXServer(x_, kScreenWidth, kScreenHeight, error)) << error;
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    windowManager_ = startChild({"openbox", "--sm-disable"}, {"DISPLAY=" + x_.display}, {},
+                                testOutputPath("idle-" + name + "-openbox.log"));
+    // openbox announces itself on the root window once it manages windows.
+    const double wmDeadline = nowSeconds() + 10.0;
+    while (nowSeconds() < wmDeadline &&
+           run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") == std::string::npos) {
+      sleepSeconds(0.05);
+    }
+    ASSERT_NE(run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id"), std::string::npos)
+        << "openbox did not start (Debian: apt-get install openbox)";
+
+    frameLog_ = testOutputPath("idle-" + name + "-frames.log");
+    std::remove(frameLog_.c_str());
+    game_ = startChild({VELMORA_BINARY},
+                       {"DISPLAY=" + x_.display, std::string("LD_PRELOAD=") + FRAME_COUNTER,
+                        "VELMORA_FRAME_LOG=" + frameLog_},
+                       {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEO_DRIVER"},
+                       testOutputPath("idle-" + name + ".log"));
+    const double deadline = nowSeconds() + 10.0;
+    while (window_.empty() && nowSeconds() < deadline) {
+      window_ = firstLine(run("xdotool search --onlyvisible --name '^Velmora  [|]' 2>/dev/null"));
+      if (window_.empty()) sleepSeconds(0.02);
+    }
+    ASSERT_FALSE(window_.empty()) << "no Velmora window with the status title";
+    sleepSeconds(kSettleSeconds);
+  }
+
+  void TearDown() override {
+    stopChild(game_);
+    stopChild(windowManager_);
+    stopXServer(x_);
+  }
+
+  std::string run(const std::string& command, int* status = nullptr) {
+    return runOnDisplay(x_.display, command, status);
+  }
+
+  // Passes and CPU over `seconds` from now.
+  Rates measure(double seconds) {
+    const size_t framesBefore = framesIn(frameLog_);
+    const double cpuBefore = cpuSeconds(game_.pid);
+    const double start = nowSeconds();
+    sleepSeconds(seconds);
+    const double elapsed = nowSeconds() - start;
+    Rates rates;
+    rates.passesPerSecond = static_cast<double>(framesIn(frameLog_) - framesBefore) / elapsed;
+    rates.cores = (cpuSeconds(game_.pid) - cpuBefore) / elapsed;
+    return rates;
+  }
+
+  // Iconifies the window through openbox and waits until the window manager says so.
+  void minimise() {
+    int status = -1;
+    run("xdotool windowminimize --sync " + window_, &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(run("xprop -id " + window_ + " WM_STATE").find("Iconic"), std::string::npos);
+    sleepSeconds(kSettleSeconds);
+  }
+
+  XServer x_;
+  Child windowManager_;
+  Child game_;
+  std::string frameLog_;
+  std::string window_;
+};
+
+TEST_F(Minimised, IdlesThenDrawsAtFullRateOnceRestored) {
+  // Paused, every pass draws the same picture, so the three rates compare like with like.
+  run("xdotool windowfocus --sync " + window_ + " key space");
+  const Rates full = measure(2.0);
+  minimise();
+  const Rates idle = measure(kMeasureSeconds);
+  run("xdotool windowactivate --sync " + window_ + " 2>/dev/null");
+  ASSERT_EQ(run("xprop -id " + window_ + " WM_STATE").find("Iconic"), std::string::npos)
+      << "still iconic";
+  sleepSeconds(kSettleSeconds);
+  const Rates restored = measure(2.0);
+  std::printf(
+      "in sight: %.0f passes/s on %.2f cores; minimised: %.1f passes/s on %.3f cores; "
+      "restored: %.0f passes/s on %.2f cores\n",
+      full.passesPerSecond, full.cores, idle.passesPerSecond, idle.cores, restored.passesPerSecond,
+      restored.cores);
+
+  EXPECT_LE(idle.passesPerSecond, kMaxPassesOutOfSight);
+  // What idling saves is passes: each costs about what it does in sight.
+  const double coresPerPassInSight = full.cores / full.passesPerSecond;
+  EXPECT_LE(idle.cores, kMaxPassesOutOfSight * coresPerPassInSight * kPassCostMargin);
+  EXPECT_LT(idle.cores, kMaxCoresOutOfSight);
+  EXPECT_GE(idle.passesPerSecond, kMinPassesOutOfSight) << "the minimised game stopped";
+  EXPECT_GE(restored.passesPerSecond, full.passesPerSecond * kRestoredShareOfFullRate);
+  EXPECT_GT(restored.passesPerSecond, 2.0 * kMaxPassesOutOfSight) << "still idling";
+  EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
+}
+
+TEST_F(Minimised, CloseRequestEndsItWithZeroWithinASecond) {
+  minimise();
+  int status = -1;
+  const double sent = nowSeconds();
+  run(std::string(CLOSE_WINDOW_TOOL) + " " + window_, &status);
+  ASSERT_EQ(status, 0);
+  const std::optional<int> code = waitForExit(game_, 1.0);
+  const double latency = nowSeconds() - sent;
+  ASSERT_TRUE(code.has_value()) << "still running a second after the close request";
+  std::printf("closed while minimised: exit code %d after %.0f ms\n", *code, latency * 1000.0);
+  EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
