@@ -68,7 +68,7 @@ float frameTime(FrameClock& clock, uint64_t now) {
   return seconds > kMaxFrameTime ? kMaxFrameTime : seconds;
 }
 
-void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event) {
+void handleEvent(SimState& state, const SDL_Event& event) {
   if (event.type == SDL_EVENT_QUIT) {
     state.running = false;
     return;
@@ -80,8 +80,7 @@ void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event) {
       state.running = false;
       break;
     case SDLK_F11:
-      state.fullscreen = !state.fullscreen;
-      SDL_SetWindowFullscreen(window, state.fullscreen);
+      state.fullscreen = !state.fullscreen;  // runPass hands it to the window
       break;
     case SDLK_SPACE:
       state.paused = !state.paused;
@@ -94,10 +93,21 @@ void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event) {
   }
 }
 
+void applyFullscreen(SDL_Window* window, bool fullscreen) {
+  SDL_SetWindowFullscreen(window, fullscreen);
+  // NOTE: a Wayland compositor that gets a second change before the client has drawn at
+  // the size of the first can keep the fullscreen size for the window. Waiting here until
+  // the change is applied lets this pass's frame show it before the next pass may ask again.
+  SDL_SyncWindow(window);
+}
+
 void runPass(SDL_Window* window, SimState& state, float dt) {
-  // Events: every pending one, in arrival order, before the step.
+  // Events: every pending one, in arrival order, before the step. The window is asked at
+  // most once per pass, for the fullscreen state the pass's F11 presses leave.
+  const bool fullscreenAsked = state.fullscreen;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(window, state, event);
+  while (SDL_PollEvent(&event)) handleEvent(state, event);
+  if (state.fullscreen != fullscreenAsked) applyFullscreen(window, state.fullscreen);
 
   // Step: paused or finished games stand still, and the skipped time is not made up.
   if (!state.paused && !state.gameOver) stepSimulation(state, dt);

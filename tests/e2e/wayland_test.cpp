@@ -141,6 +141,51 @@ TEST_F(WaylandTest, F11GoesFullscreenAndBackTo900x700) {
   EXPECT_EQ(window().title, before);
 }
 
+// Quick F11 presses, a few milliseconds apart, fall into one pass or into neighbouring ones
+// while the compositor is still applying the first change: an even number of them must
+// still end in the 900 x 700 window and an odd number on the whole output.
+TEST_F(WaylandTest, QuickF11PressesEndInTheStateTheirCountAsksFor) {
+  pause();
+  const std::string before = window().title;
+  const struct {
+    int presses;
+    int gapMs;  // between one press's release and the next press
+  } cases[] = {{2, 0}, {2, 3}, {2, 6}, {2, 12}, {4, 0}, {4, 4}, {1, 0}, {3, 0}, {3, 5}};
+  for (const auto& c : cases) {
+    const std::string label =
+        std::to_string(c.presses) + " presses " + std::to_string(c.gapMs) + " ms apart";
+    // wtype refuses a sleep of 0: keys with no gap are simply listed one after another.
+    const std::string gap = c.gapMs > 0 ? " -s " + std::to_string(c.gapMs) : "";
+    std::string keys = "wtype -k F11";
+    for (int i = 1; i < c.presses; ++i) keys += gap + " -k F11";
+    int status = -1;
+    runOnCompositor(compositor_, keys, &status);
+    ASSERT_EQ(status, 0) << keys;
+    const bool wantFullscreen = c.presses % 2 == 1;
+    const auto settled = [&](const CompositorWindow& w) {
+      return wantFullscreen ? w.fullscreen && w.width == kOutputWidth && w.height == kOutputHeight
+                            : !w.fullscreen && w.width == kWindowWidth && w.height == kWindowHeight;
+    };
+    // A window left at the wrong size stays so, and every later case would fail with it.
+    waitForWindow(settled, 2.0);
+    sleepSeconds(0.3);  // a late change of size would show by now
+    const CompositorWindow w = window();
+    ASSERT_TRUE(settled(w)) << label << ": " << (w.fullscreen ? "fullscreen " : "windowed ")
+                            << w.width << " x " << w.height;
+    if (wantFullscreen) {
+      press("F11");  // back to the window for the next case
+      ASSERT_TRUE(waitForWindow(
+          [](const CompositorWindow& back) {
+            return !back.fullscreen && back.width == kWindowWidth && back.height == kWindowHeight;
+          },
+          2.0))
+          << label << ": no way back to the window";
+    }
+  }
+  EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
+  EXPECT_EQ(window().title, before);
+}
+
 TEST_F(WaylandTest, EscapeQuitsWithExitCodeZeroWithinASecond) {
   press("Escape");
   const std::optional<int> code = waitForExit(game_, 1.0);
