@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kWindowWidth = 900;   // pixels
-constexpr int kWindowHeight = 700;  // pixels
+constexpr int kWindowWidth = 900;   // window units: pixels at a display scale of 1
+constexpr int kWindowHeight = 700;  // window units
 constexpr int kDepthBits = 24;      // bits per depth-buffer sample
 constexpr const char* kAppName = "Velmora";
 constexpr const char* kAppId = "velmora";  // the desktop entry's id: velmora.desktop
@@ -33,8 +33,11 @@ SDL_Window* createMainWindow() {
   // fixed-function pipeline the renderer needs.
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
-  SDL_Window* window = SDL_CreateWindow("Velmora", kWindowWidth, kWindowHeight,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  // High pixel density: on a scaled display the drawable gets the display's own pixels
+  // instead of being drawn at the window's size and enlarged; elsewhere it changes nothing.
+  SDL_Window* window =
+      SDL_CreateWindow("Velmora", kWindowWidth, kWindowHeight,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
   if (!window) {
     SDL_Log("SDL_CreateWindow failed: %s", SDL_GetError());
     SDL_Quit();
