@@ -330,3 +330,11 @@ HudReading readHud(const Image& shot, int32_t scale) {
   }
   return reading;
 }
+
+std::string hudTextForTitle(const std::string& title) {
+  int balls = -1, lost = -1;
+  if (std::sscanf(title.c_str(), "Velmora  |  Balls: %d/64  |  Lost: %d", &balls, &lost) != 2) {
+    return "(no counts in the title)";
+  }
+  return "BALLS:" + std::to_string(balls) + "  LOST:" + std::to_string(lost);
+}

@@ -75,6 +75,9 @@ struct HudReading {
 };
 HudReading readHud(const Image& shot, int32_t scale);
 
+// The HUD text that goes with a status title: the same two counts.
+std::string hudTextForTitle(const std::string& title);
+
 // Sleeps the calling thread.
 void sleepSeconds(double seconds);
 

@@ -23,15 +23,6 @@ constexpr int32_t kOutputHeight = 800;
 constexpr int32_t kWindowWidth = 900;
 constexpr int32_t kWindowHeight = 700;
 
-// The HUD text that goes with a status title: the same two counts.
-std::string hudTextFor(const std::string& title) {
-  int balls = -1, lost = -1;
-  if (std::sscanf(title.c_str(), "Velmora  |  Balls: %d/64  |  Lost: %d", &balls, &lost) != 2) {
-    return "(no counts in the title)";
-  }
-  return "BALLS:" + std::to_string(balls) + "  LOST:" + std::to_string(lost);
-}
-
 // 2 x 2 blocks of one colour, out of all (width / 2) x (height / 2): every one of them when
 // a picture of half the size was doubled.
 int64_t uniformBlocks(const Image& shot) {
@@ -265,7 +256,7 @@ TEST_F(WaylandTest, ScreenshotShowsHudCubeAndWindowFrames) {
   EXPECT_EQ(startFrameFaults(shot), "");
   const HudReading hud = readHud(shot, 1);
   EXPECT_EQ(hud.problem, "");
-  EXPECT_EQ(hud.text, hudTextFor(w.title));
+  EXPECT_EQ(hud.text, hudTextForTitle(w.title));
 }
 
 // At scale 2 the window keeps its 900 x 700 layout size, but its picture has the output's
@@ -291,7 +282,7 @@ TEST_F(WaylandScaledTest, DrawsAt1800x1400WithTheHudWhereItStandsInWindowUnits) 
 
   const HudReading hud = readHud(shot, 2);
   EXPECT_EQ(hud.problem, "");
-  EXPECT_EQ(hud.text, hudTextFor(w.title));
+  EXPECT_EQ(hud.text, hudTextForTitle(w.title));
   EXPECT_EQ(startFrameFaults(halved(shot)), "") << "the scene is not laid out as at scale 1";
 }
 
