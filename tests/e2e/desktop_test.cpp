@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/hud_reading.h"
 #include "tests/support/test_output.h"
 
 namespace {

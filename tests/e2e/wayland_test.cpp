@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/hud_reading.h"
 #include "tests/e2e/wayland.h"
 #include "tests/support/test_output.h"
 
@@ -110,6 +111,20 @@ class WaylandTest : public ::testing::Test {
         << window().title;
   }
   Image screenshot() { return takeWindowScreenshot(compositor_, window()); }
+  // The first screenshot of the given size whose HUD reads cleanly at `scale`, or the last
+  // one taken: right after a change of size the game may not have drawn at the new one yet.
+  Image settledScreenshot(int32_t width, int32_t height, int32_t scale, double seconds) {
+    const double deadline = nowSeconds() + seconds;
+    Image shot;
+    do {
+      shot = screenshot();
+      if (shot.width == width && shot.height == height && readHud(shot, scale).problem.empty()) {
+        break;
+      }
+      sleepSeconds(0.02);
+    } while (nowSeconds() < deadline);
+    return shot;
+  }
 
   int32_t outputScale_ = 1;  // output pixels per layout pixel
   Compositor compositor_;
@@ -269,7 +284,7 @@ TEST_F(WaylandScaledTest, DrawsAt1800x1400WithTheHudWhereItStandsInWindowUnits) 
   const CompositorWindow w = window();
   EXPECT_EQ(w.width, kWindowWidth);
   EXPECT_EQ(w.height, kWindowHeight);
-  const Image shot = screenshot();
+  const Image shot = settledScreenshot(2 * kWindowWidth, 2 * kWindowHeight, 2, 2.0);
   EXPECT_TRUE(writePng(testOutputPath("wayland-screenshot-scale2.png"), shot));
   ASSERT_EQ(shot.width, 2 * kWindowWidth);
   ASSERT_EQ(shot.height, 2 * kWindowHeight);
@@ -295,8 +310,7 @@ TEST_F(WaylandScaledTest, F11GoesFullscreenAndBackAtScaleTwo) {
       },
       2.0))
       << "not fullscreen on the whole output";
-  sleepSeconds(0.1);  // a frame at the new size
-  const Image full = screenshot();
+  const Image full = settledScreenshot(2 * kOutputWidth, 2 * kOutputHeight, 2, 2.0);
   EXPECT_EQ(full.width, 2 * kOutputWidth);
   EXPECT_EQ(full.height, 2 * kOutputHeight);
   EXPECT_EQ(readHud(full, 2).problem, "");
@@ -307,9 +321,9 @@ TEST_F(WaylandScaledTest, F11GoesFullscreenAndBackAtScaleTwo) {
       },
       2.0))
       << "not back to a 900 x 700 window";
-  sleepSeconds(0.1);
-  const Image back = screenshot();
+  const Image back = settledScreenshot(2 * kWindowWidth, 2 * kWindowHeight, 2, 2.0);
   EXPECT_EQ(back.width, 2 * kWindowWidth);
+  EXPECT_EQ(back.height, 2 * kWindowHeight);
   EXPECT_EQ(readHud(back, 2).problem, "");
   EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
 }
