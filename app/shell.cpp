@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kWindowWidth = 900;   // pixels
-constexpr int kWindowHeight = 700;  // pixels
+constexpr int kWindowWidth = 900;   // window units: pixels at a display scale of 1
+constexpr int kWindowHeight = 700;  // window units
 constexpr int kDepthBits = 24;      // bits per depth-buffer sample
 constexpr const char* kAppName = "Velmora";
 constexpr const char* kAppId = "velmora";  // the desktop entry's id: velmora.desktop
@@ -34,8 +34,11 @@ SDL_Window* createMainWindow() {
   // fixed-function pipeline the renderer needs.
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
-  SDL_Window* window = SDL_CreateWindow("Velmora", kWindowWidth, kWindowHeight,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  // High pixel density: on a scaled display the drawable gets the display's own pixels
+  // instead of being drawn at the window's size and enlarged; elsewhere it changes nothing.
+  SDL_Window* window =
+      SDL_CreateWindow("Velmora", kWindowWidth, kWindowHeight,
+                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
   if (!window) {
     SDL_Log("SDL_CreateWindow failed: %s", SDL_GetError());
     SDL_Quit();
@@ -69,7 +72,7 @@ float frameTime(FrameClock& clock, uint64_t now) {
   return seconds > kMaxFrameTime ? kMaxFrameTime : seconds;
 }
 
-void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event) {
+void handleEvent(SimState& state, const SDL_Event& event) {
   if (event.type == SDL_EVENT_QUIT) {
     state.running = false;
     return;
@@ -81,8 +84,7 @@ void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event) {
       state.running = false;
       break;
     case SDLK_F11:
-      state.fullscreen = !state.fullscreen;
-      SDL_SetWindowFullscreen(window, state.fullscreen);
+      state.fullscreen = !state.fullscreen;  // runPass hands it to the window
       break;
     case SDLK_SPACE:
       state.paused = !state.paused;
@@ -95,13 +97,24 @@ void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event) {
   }
 }
 
+void applyFullscreen(SDL_Window* window, bool fullscreen) {
+  SDL_SetWindowFullscreen(window, fullscreen);
+  // NOTE: a Wayland compositor that gets a second change before the client has drawn at
+  // the size of the first can keep the fullscreen size for the window. Waiting here until
+  // the change is applied lets this pass's frame show it before the next pass may ask again.
+  SDL_SyncWindow(window);
+}
+
 void runPass(SDL_Window* window, SimState& state, float dt) {
   // Idle: a window out of sight waits for events first, as a swap would have waited.
   waitWhileOutOfSight(window);
 
-  // Events: every pending one, in arrival order, before the step.
+  // Events: every pending one, in arrival order, before the step. The window is asked at
+  // most once per pass, for the fullscreen state the pass's F11 presses leave.
+  const bool fullscreenAsked = state.fullscreen;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(window, state, event);
+  while (SDL_PollEvent(&event)) handleEvent(state, event);
+  if (state.fullscreen != fullscreenAsked) applyFullscreen(window, state.fullscreen);
 
   // Step: paused or finished games stand still, and the skipped time is not made up.
   if (!state.paused && !state.gameOver) stepSimulation(state, dt);

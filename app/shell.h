@@ -27,11 +27,17 @@ FrameClock startFrameClock();
 // Seconds since the clock's last reading, capped at kMaxFrameTime; moves the clock to `now`.
 float frameTime(FrameClock& clock, uint64_t now);
 
-// Applies one event: quit and ESC stop, SPACE pauses, R resets, F11 toggles fullscreen.
-void handleEvent(SDL_Window* window, SimState& state, const SDL_Event& event);
+// Applies one event: quit and ESC stop, SPACE pauses, R resets, F11 toggles the fullscreen
+// flag (runPass then asks the window for it).
+void handleEvent(SimState& state, const SDL_Event& event);
 
-// One pass after the frame time: all pending events, the step, the title and the frame.
-// While the window is out of sight (app/idle.h) the pass first waits for events a while.
+// Asks the window for fullscreen or a window and waits until that change is applied, or
+// until SDL gives up waiting where nothing applies it (X11 without a window manager).
+void applyFullscreen(SDL_Window* window, bool fullscreen);
+
+// One pass after the frame time: all pending events, then one fullscreen request if their
+// F11 presses changed the flag, the step, the title and the frame. While the window is out
+// of sight (app/idle.h) the pass first waits for events a while.
 void runPass(SDL_Window* window, SimState& state, float dt);
 
 // Releases the context, then the window, then SDL.

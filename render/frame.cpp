@@ -1,4 +1,4 @@
-// One picture of the game: the size query, viewport, perspective projection, clear, camera
+// One picture of the game: the size queries, viewport, perspective projection, clear, camera
 // and light, then room, wall counters, cube, balls and HUD in that order, then the swap.
 #include "render/frame.h"
 
@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int kDefaultWidth = 900;       // pixels, when the size query writes nothing
-constexpr int kDefaultHeight = 700;      // pixels
-constexpr int kMinHeight = 1;            // pixels; keeps the aspect ratio finite
+constexpr int kDefaultWidth = 900;       // window units, when the size query writes nothing
+constexpr int kDefaultHeight = 700;      // window units
+constexpr int kMinHeight = 1;            // pixels and window units; keeps the aspect finite
 constexpr float kHalfFovY = 0.5235988f;  // radians: a 60 degree vertical field of view
 constexpr float kNearPlane = 0.1f;       // world units from the eye
 constexpr float kFarPlane = 100.0f;      // world units from the eye
@@ -30,27 +30,49 @@ constexpr float kCubeEdgeHalf = 1.01f;  // just outside the faces, so no face hi
 
 }  // namespace
 
-// Size query with its preset and height clamp, the scene, then the swap.
+// Size queries with their presets, the scene, then the swap.
 void renderFrame(SDL_Window* window, const SimState& state) {
-  // The preset stands when the query writes nothing; its result is not needed.
+  // A preset stands when its query writes nothing; the results are not needed. Without a
+  // pixel size the window's own size is taken, one pixel per unit.
   int width = kDefaultWidth;
   int height = kDefaultHeight;
   SDL_GetWindowSize(window, &width, &height);
-  if (height <= 0) height = kMinHeight;
-  drawScene(width, height, state);
+  int pixelWidth = width;
+  int pixelHeight = height;
+  SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
+  drawScene(frameSize(width, height, pixelWidth, pixelHeight), state);
   SDL_GL_SwapWindow(window);
+}
+
+FrameSize frameSize(int32_t windowWidth, int32_t windowHeight, int32_t pixelWidth,
+                    int32_t pixelHeight) {
+  FrameSize size;
+  size.pixelWidth = pixelWidth;
+  size.pixelHeight = pixelHeight > kMinHeight ? pixelHeight : kMinHeight;
+  size.windowWidth = windowWidth;
+  size.windowHeight = windowHeight > kMinHeight ? windowHeight : kMinHeight;
+  size.pixelScale = windowWidth > 0 && pixelWidth > 0
+                        ? static_cast<float>(pixelWidth) / static_cast<float>(windowWidth)
+                        : 1.0f;
+  return size;
+}
+
+void drawScene(int32_t width, int32_t height, const SimState& state) {
+  drawScene(FrameSize{width, height, width, height, 1.0f}, state);
 }
 
 // clang-format off
 
 // Projection, camera and light, then every part of the picture in its fixed order.
-void drawScene(int32_t width, int32_t height, const SimState& state) {
-  // Viewport and projection: the vertical field of view stays 60 degrees for any shape.
-  glViewport(0, 0, width, height);
+void drawScene(const FrameSize& size, const SimState& state) {
+  // Viewport and projection in pixels: the vertical field of view stays 60 degrees for
+  // any shape.
+  glViewport(0, 0, size.pixelWidth, size.pixelHeight);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   const float top = tanf(kHalfFovY) * kNearPlane;
-  const float right = (static_cast<float>(width) / static_cast<float>(height)) * top;
+  const float right =
+      (static_cast<float>(size.pixelWidth) / static_cast<float>(size.pixelHeight)) * top;
   glFrustum(-right, right, -top, top, kNearPlane, kFarPlane);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
@@ -67,7 +89,7 @@ void drawScene(int32_t width, int32_t height, const SimState& state) {
 
   // Room and wall counters.
   drawRoom(kRoom.xMin, kRoom.xMax, kRoom.yMin, kRoom.yMax, kRoom.zMin, kRoom.zMax,
-           kRoom.windowHalf);
+           kRoom.windowHalf, size.pixelScale);
   drawWindowCounters(kRoom.xMin, kRoom.xMax, kRoom.zMin, kRoom.zMax, kRoom.windowHalf,
                      state.windowExits);
 
@@ -78,15 +100,15 @@ void drawScene(int32_t width, int32_t height, const SimState& state) {
     glRotatef(state.cubeAngles.z, 0.0f, 0.0f, 1.0f);
     glScalef(kCubeHalfSize, kCubeHalfSize, kCubeHalfSize);
     drawCubeFaces();
-    drawCubeEdges(kCubeEdgeHalf);
+    drawCubeEdges(kCubeEdgeHalf, size.pixelScale);
   glPopMatrix();
 
   // Balls in list order, no depth sorting.
   for (const Ball& ball : state.balls) drawBall(ball);
 
-  // HUD last, over the finished scene.
-  drawHud(width, height, static_cast<int32_t>(state.balls.size()), state.lostCount,
-          state.gameOver, state.winner);
+  // HUD last, over the finished scene, laid out in window units.
+  drawHud(size.windowWidth, size.windowHeight, static_cast<int32_t>(state.balls.size()),
+          state.lostCount, state.gameOver, state.winner);
 }
 
 // clang-format on

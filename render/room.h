@@ -1,12 +1,13 @@
 // The room as an unlit wireframe: box edges, floor grid and the four window frames.
 #pragma once
 
-// Draws the box edges, the floor grid and the four window frames.
+// Draws the box edges, the floor grid and the four window frames, with line widths given
+// in window units and multiplied by `lineScale`, the pixels per window unit.
 void drawRoom(float xMin, float xMax, float yMin, float yMax, float zMin, float zMax,
-              float windowHalf);
+              float windowHalf, float lineScale = 1.0f);
 
 // The frame of the window in the wall x = wallX.
-void drawWindowFrameX(float wallX, float windowHalf);
+void drawWindowFrameX(float wallX, float windowHalf, float lineScale = 1.0f);
 
 // The frame of the window in the wall z = wallZ.
-void drawWindowFrameZ(float wallZ, float windowHalf);
+void drawWindowFrameZ(float wallZ, float windowHalf, float lineScale = 1.0f);

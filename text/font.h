@@ -39,5 +39,5 @@ void forEachLitCell(std::string_view text, Emit&& emit) {
 }
 
 // Draws `text` with its first glyph's top-left corner at (x, y), `cell` units per font
-// cell (pixels in the HUD's projection); rows go towards +y.
+// cell (window units in the HUD's projection); rows go towards +y.
 void drawText2D(float x, float y, std::string_view text, float cell, float r, float g, float b);

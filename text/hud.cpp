@@ -1,5 +1,7 @@
 // The HUD bar: a black band across the top of the window with the ball, lost and winner
-// text, drawn last in every frame in a 2D projection of window pixels with y down.
+// text, drawn last in every frame in a 2D projection of window units with y down. On a
+// high-density display the viewport has more pixels than the window has units, so the bar
+// keeps its apparent size and the text is only drawn sharper.
 #include "text/hud.h"
 
 #include <SDL3/SDL_opengl.h>
@@ -11,13 +13,13 @@
 
 namespace {
 
-constexpr float kBarHeight = 40.0f;     // pixels
-constexpr float kSeparatorTop = 39.0f;  // pixels: the bar's last row
+constexpr float kBarHeight = 40.0f;     // window units
+constexpr float kSeparatorTop = 39.0f;  // window units: the bar's last row
 constexpr float kBarColor[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kSeparatorColor[3] = {0.12f, 0.12f, 0.22f};
-constexpr float kTextX = 16.0f;    // pixels, top-left of the first glyph
-constexpr float kTextY = 11.0f;    // pixels
-constexpr float kTextCell = 3.0f;  // pixels per font cell: text 21 pixels high
+constexpr float kTextX = 16.0f;    // window units, top-left of the first glyph
+constexpr float kTextY = 11.0f;    // window units
+constexpr float kTextCell = 3.0f;  // window units per font cell: text 21 high
 constexpr float kTextColor[3] = {0.72f, 1.0f, 0.72f};
 
 // One flat GL_QUADS batch from (left, top) to (right, bottom) in the current colour.
@@ -41,14 +43,14 @@ std::string hudText(int32_t ballCount, int32_t lostCount, bool gameOver, int32_t
 
 }  // namespace
 
-// Draws the bar over the finished scene; leaves the pixel projection for the next frame to replace.
+// Draws the bar over the finished scene; leaves its 2D projection for the next frame to replace.
 void drawHud(int32_t width, int32_t height, int32_t ballCount, int32_t lostCount, bool gameOver,
              int32_t winner) {
   // Flat colour over the finished scene.
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
 
-  // Window pixels, origin top-left, y down; the next frame loads its own projection.
+  // Window units, origin top-left, y down; the next frame loads its own projection.
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0.0, static_cast<double>(width), static_cast<double>(height), 0.0, -1.0, 1.0);

@@ -232,6 +232,56 @@ TEST_F(ShellTest, EventTable) {
   }
 }
 
+// However many F11 presses a pass holds, it asks the window once at most, for the state they
+// leave: a compositor still applying one change can lose the next.
+TEST_F(ShellTest, APassAsksTheWindowForFullscreenAtMostOnce) {
+  struct Counts {
+    int enter = 0;
+    int leave = 0;
+  };
+  const auto watch = [](void* userdata, SDL_Event* event) {
+    Counts& counts = *static_cast<Counts*>(userdata);
+    if (event->type == SDL_EVENT_WINDOW_ENTER_FULLSCREEN) ++counts.enter;
+    if (event->type == SDL_EVENT_WINDOW_LEAVE_FULLSCREEN) ++counts.leave;
+    return true;
+  };
+  const struct {
+    bool startFullscreen;
+    int presses;
+    int enter;  // changes the window reports
+    int leave;
+  } cases[] = {{false, 1, 1, 0}, {false, 2, 0, 0}, {false, 3, 1, 0}, {false, 4, 0, 0},
+               {true, 1, 0, 1},  {true, 2, 0, 0},  {true, 3, 0, 1}};
+  for (const auto& c : cases) {
+    const std::string label = std::string(c.startFullscreen ? "fullscreen, " : "windowed, ") +
+                              std::to_string(c.presses) + " presses";
+    SimState state;
+    state.paused = true;
+    if (c.startFullscreen) {
+      applyFullscreen(gl_.window, true);
+      state.fullscreen = true;
+    }
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    Counts counts;
+    SDL_AddEventWatch(watch, &counts);
+    for (int i = 0; i < c.presses; ++i) {
+      SDL_Event event = keyDown(SDLK_F11);
+      ASSERT_TRUE(SDL_PushEvent(&event));
+    }
+    runPass(gl_.window, state, 0.02f);
+    SDL_PumpEvents();
+    SDL_RemoveEventWatch(watch, &counts);
+
+    const bool wanted = c.startFullscreen != (c.presses % 2 == 1);
+    EXPECT_EQ(state.fullscreen, wanted) << label;
+    EXPECT_EQ((SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_FULLSCREEN) != 0, wanted) << label;
+    EXPECT_EQ(counts.enter, c.enter) << label;
+    EXPECT_EQ(counts.leave, c.leave) << label;
+    applyFullscreen(gl_.window, false);
+  }
+}
+
 // The pass that quits still steps, writes the title and draws a frame.
 TEST_F(ShellTest, QuittingPassStillPresentsAFrame) {
   glClearColor(1.0f, 0.0f, 1.0f, 1.0f);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/hud_reading.h"
 #include "tests/support/test_output.h"
 
 namespace {
@@ -37,8 +38,10 @@ class DesktopTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(startXServer(x_, kScreenWidth, kScreenHeight, error)) << error;
-    game_ = startChild({VELMORA_BINARY}, {"DISPLAY=" + x_.display, kX11Session},
-                       {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, outputPath(testName() + ".log"));
+    std::vector<std::string> set = {"DISPLAY=" + x_.display, kX11Session};
+    set.insert(set.end(), environment_.begin(), environment_.end());
+    game_ = startChild({VELMORA_BINARY}, set, {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"},
+                       outputPath(testName() + ".log"));
     const double deadline = nowSeconds() + 10.0;
     while (window_.empty() && nowSeconds() < deadline) {
       window_ = firstLine(run("xdotool search --onlyvisible --name '^Velmora' 2>/dev/null"));
@@ -84,9 +87,20 @@ class DesktopTest : public ::testing::Test {
         << title();
   }
 
+  std::vector<std::string> environment_;  // more for the game, "NAME=value"
   XServer x_;
   Child game_;
   std::string window_;
+};
+
+// X11 with a display scale of 2, as a scaled desktop sets it: SDL reports the scale, but an
+// X window has no pixels of its own beyond its size, so the game draws as at scale 1.
+class DesktopScaledTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    environment_ = {"SDL_VIDEO_X11_SCALING_FACTOR=2"};
+    DesktopTest::SetUp();
+  }
 };
 
 TEST_F(DesktopTest, OpensAt900x700WithTheStartTitle) {
@@ -173,6 +187,23 @@ TEST_F(DesktopTest, ScreenshotShowsHudCubeAndWindowFrames) {
   ASSERT_EQ(shot.height, kScreenHeight);
   ASSERT_TRUE(writePng(outputPath("screenshot.png"), shot));
   EXPECT_EQ(startFrameFaults(shot), "");
+  const HudReading hud = readHud(shot, 1);
+  EXPECT_EQ(hud.problem, "");
+  EXPECT_EQ(hud.text, hudTextForTitle(title()));
+}
+
+TEST_F(DesktopScaledTest, DrawsAsAtScaleOne) {
+  pause();
+  const std::string geometry = run("xdotool getwindowgeometry " + window_);
+  EXPECT_NE(geometry.find("Geometry: 900x700"), std::string::npos) << geometry;
+  const Image shot = takeScreenshot(x_.display);
+  ASSERT_EQ(shot.width, kScreenWidth);
+  ASSERT_EQ(shot.height, kScreenHeight);
+  ASSERT_TRUE(writePng(outputPath("screenshot-x11-scale2.png"), shot));
+  EXPECT_EQ(startFrameFaults(shot), "");
+  const HudReading hud = readHud(shot, 1);
+  EXPECT_EQ(hud.problem, "");
+  EXPECT_EQ(hud.text, hudTextForTitle(title()));
 }
 
 // The desktop finds the window's icon through WM_CLASS's class, which must be the desktop

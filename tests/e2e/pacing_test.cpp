@@ -110,4 +110,53 @@ TEST_F(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
   }
 }
 
+// Without a window manager nothing applies a fullscreen change, so a pass that asks for one
+// waits until SDL stops waiting (about 100 ms). That wait stays in the pass that asked, and
+// a pass whose F11 presses cancel out asks nothing and so does not wait at all.
+TEST_F(FramePacing, F11WithoutAWindowManagerStallsOnlyThePassThatAsks) {
+  constexpr double kLongestFullscreenWait = 0.3;  // seconds; SDL's own limit is 0.1 s
+  SimState state;
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  const auto timedPass = [&](int presses) {
+    for (int i = 0; i < presses; ++i) {
+      SDL_Event event{};
+      event.type = SDL_EVENT_KEY_DOWN;
+      event.key.key = SDLK_F11;
+      event.key.down = true;
+      SDL_PushEvent(&event);
+    }
+    const uint64_t start = SDL_GetPerformanceCounter();
+    runPass(window_, state, 0.01f);
+    return static_cast<double>(SDL_GetPerformanceCounter() - start) / frequency;
+  };
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  for (int i = 0; i < 20; ++i) timedPass(0);
+  const double first = timedPass(1);
+  timedPass(1);
+  std::printf("the first F11: %.1f ms\n", first * 1000.0);
+  EXPECT_LT(first, kLongestFullscreenWait);
+
+  const struct {
+    int presses;
+    bool asks;  // whether the pass asks the window for a change
+  } cases[] = {{1, true}, {2, false}, {3, true}, {4, false}};
+  for (const auto& c : cases) {
+    std::vector<double> own, after;
+    for (int i = 0; i < 6; ++i) {
+      const bool before = state.fullscreen;
+      own.push_back(timedPass(c.presses));
+      after.push_back(timedPass(0));
+      EXPECT_EQ(state.fullscreen, before != (c.presses % 2 == 1)) << c.presses << " presses";
+    }
+    std::printf("%d F11 in one pass: median pass %.1f ms (worst %.1f), the pass after %.1f ms\n",
+                c.presses, median(own) * 1000.0, *std::max_element(own.begin(), own.end()) * 1000.0,
+                median(after) * 1000.0);
+    EXPECT_LT(median(own), c.asks ? kLongestFullscreenWait : kMaxFrameTime) << c.presses;
+    EXPECT_LT(median(after), kMaxFrameTime) << c.presses << " presses: the wait went on";
+  }
+}
+
 }  // namespace

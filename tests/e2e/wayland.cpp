@@ -25,9 +25,10 @@ std::string quoted(const std::string& text) {
 }
 
 // Floating keeps a window at the size it asked for; tiled, it would fill the output.
-std::string configText(int32_t width, int32_t height) {
-  return "output HEADLESS-1 mode " + std::to_string(width) + "x" + std::to_string(height) +
-         " position 0 0\n"
+std::string configText(int32_t width, int32_t height, int32_t scale) {
+  return "output HEADLESS-1 mode " + std::to_string(width * scale) + "x" +
+         std::to_string(height * scale) + " position 0 0 scale " + std::to_string(scale) +
+         "\n"
          "default_border none\n"
          "default_floating_border none\n"
          "xwayland disable\n"
@@ -77,7 +78,7 @@ std::string geometry(const CompositorWindow& window) {
 }  // namespace
 
 bool startCompositor(Compositor& compositor, int32_t width, int32_t height,
-                     const std::string& logPath, std::string& error) {
+                     const std::string& logPath, std::string& error, int32_t scale) {
   char folderTemplate[] = "/tmp/velmora-wayland.XXXXXX";
   if (!mkdtemp(folderTemplate)) {
     error = "mkdtemp failed";
@@ -85,7 +86,7 @@ bool startCompositor(Compositor& compositor, int32_t width, int32_t height,
   }
   compositor.folder = folderTemplate;
   const std::string config = compositor.folder + "/config";
-  std::ofstream(config) << configText(width, height);
+  std::ofstream(config) << configText(width, height, scale);
   const bool asRoot = getuid() == 0;
   const uid_t swayUser = asRoot ? kNobody : getuid();
   if (asRoot && chown(compositor.folder.c_str(), kNobody, kNobody) != 0) {

@@ -31,10 +31,11 @@ struct CompositorWindow {
   int32_t height = 0;
 };
 
-// Starts sway headless on one output of the given size, every window floating and without
-// borders, and the held keyboard; false with the reason if it did not come up.
+// Starts sway headless on one output of the given size in layout pixels at `scale` output
+// pixels per layout pixel, every window floating and without borders, and the held
+// keyboard; false with the reason if it did not come up.
 bool startCompositor(Compositor& compositor, int32_t width, int32_t height,
-                     const std::string& logPath, std::string& error);
+                     const std::string& logPath, std::string& error, int32_t scale = 1);
 
 // Kills the keyboard and the compositor and removes the runtime folder.
 void stopCompositor(Compositor& compositor);

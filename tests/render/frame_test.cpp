@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -49,6 +50,7 @@ std::vector<GlCall> expectedFrame(const SimState& state, int width, int height) 
     frame.insert(frame.end(), part.begin(), part.end());
   };
   add("SDL_GetWindowSize", {});
+  add("SDL_GetWindowSizeInPixels", {});
   add("glViewport", {0, 0, double(width), double(height)});
   add("glMatrixMode", {GL_PROJECTION});
   add("glLoadIdentity", {});
@@ -173,6 +175,94 @@ TEST(Frame, ProjectionKeepsSixtyDegreesVerticallyForEveryWindowShape) {
   const Values f = glCallsNamed("glFrustum").at(0).args;
   EXPECT_NEAR(f[3], 0.0577350, 5e-8);
   EXPECT_NEAR(f[1], 0.0742307, 5e-8);
+}
+
+// The frame size from the two queries: the heights clamped, the scale taken from the widths.
+TEST(Frame, FrameSizeFromTheTwoQueries) {
+  const struct {
+    int window[2];
+    int pixels[2];
+    FrameSize expected;
+  } cases[] = {
+      {{900, 700}, {900, 700}, {900, 700, 900, 700, 1.0f}},
+      {{900, 700}, {1800, 1400}, {1800, 1400, 900, 700, 2.0f}},
+      {{900, 700}, {1350, 1050}, {1350, 1050, 900, 700, 1.5f}},
+      {{1280, 800}, {3200, 2000}, {3200, 2000, 1280, 800, 2.5f}},
+      {{640, 0}, {1280, 0}, {1280, 1, 640, 1, 2.0f}},
+      {{640, -3}, {1280, -6}, {1280, 1, 640, 1, 2.0f}},
+      {{0, 700}, {0, 1400}, {0, 1400, 0, 700, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    const FrameSize size = frameSize(c.window[0], c.window[1], c.pixels[0], c.pixels[1]);
+    const std::string label = "window " + std::to_string(c.window[0]) + " x " +
+                              std::to_string(c.window[1]) + ", pixels " +
+                              std::to_string(c.pixels[0]) + " x " + std::to_string(c.pixels[1]);
+    EXPECT_EQ(size.pixelWidth, c.expected.pixelWidth) << label;
+    EXPECT_EQ(size.pixelHeight, c.expected.pixelHeight) << label;
+    EXPECT_EQ(size.windowWidth, c.expected.windowWidth) << label;
+    EXPECT_EQ(size.windowHeight, c.expected.windowHeight) << label;
+    EXPECT_EQ(size.pixelScale, c.expected.pixelScale) << label;
+  }
+}
+
+// On a high-density display the frame is the one of the same window at one pixel per unit,
+// but for the viewport and the projection's aspect, which follow the pixels, and the line
+// widths, which grow with the scale. The HUD's 2D projection stays in window units.
+TEST(Frame, HighDensityDrawsInPixelsAndKeepsTheHudInWindowUnits) {
+  const struct {
+    int window[2];
+    int pixels[2];
+    int viewport[2];  // after the clamp
+    float scale;
+  } cases[] = {
+      {{900, 700}, {1800, 1400}, {1800, 1400}, 2.0f},
+      {{900, 700}, {1350, 1050}, {1350, 1050}, 1.5f},
+      {{1280, 800}, {2560, 1600}, {2560, 1600}, 2.0f},
+      {{1024, 768}, {3072, 2304}, {3072, 2304}, 3.0f},
+      {{901, 701}, {1802, 1401}, {1802, 1401}, 2.0f},  // the pixels' own aspect
+      {{640, 0}, {1280, 0}, {1280, 1}, 2.0f},
+  };
+  const SimState state = midGameState();
+  for (const auto& c : cases) {
+    const std::string label = "window " + std::to_string(c.window[0]) + " x " +
+                              std::to_string(c.window[1]) + ", pixels " +
+                              std::to_string(c.pixels[0]) + " x " + std::to_string(c.pixels[1]);
+    const std::vector<GlCall> single = recordFrame(state, {true, c.window[0], c.window[1]});
+    setReportedWindowSize(true, c.window[0], c.window[1]);
+    setReportedPixelSize(c.pixels[0], c.pixels[1]);
+    const std::vector<GlCall> dense = recordCalls([&] { renderFrame(nullptr, state); });
+    setReportedWindowSize(true, 900, 700);
+
+    ASSERT_EQ(dense.size(), single.size()) << label;
+    std::vector<double> widths;
+    const float top = tanf(0.5235988f) * 0.1f;
+    const float right =
+        (static_cast<float>(c.viewport[0]) / static_cast<float>(c.viewport[1])) * top;
+    for (size_t i = 0; i < dense.size(); ++i) {
+      const GlCall& call = dense[i];
+      ASSERT_EQ(call.name, single[i].name) << label << ", call " << i;
+      if (call.name == "glViewport") {
+        expectCall(call, "glViewport", {0, 0, double(c.viewport[0]), double(c.viewport[1])}, label);
+      } else if (call.name == "glFrustum") {
+        expectCall(call, "glFrustum", {-right, right, -top, top, 0.1f, 100.0}, label);
+      } else if (call.name == "glLineWidth") {
+        widths.push_back(call.args[0]);
+        EXPECT_EQ(call.args[0], static_cast<float>(single[i].args[0]) * c.scale) << label;
+      } else {
+        EXPECT_EQ(call.args, single[i].args) << label << ": " << describeCall(call);
+      }
+    }
+    // Room wires, the four window frames, the cube's edges.
+    const Values unscaled = {1, 3, 3, 3, 3, 2};
+    ASSERT_EQ(widths.size(), unscaled.size()) << label;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      EXPECT_EQ(widths[i], unscaled[i] * c.scale) << label << ", line width " << i;
+    }
+    const std::vector<GlCall> orthos = glCallsNamed("glOrtho");
+    ASSERT_EQ(orthos.size(), 1u) << label;
+    expectCall(orthos[0], "glOrtho",
+               {0, double(c.window[0]), double(std::max(c.window[1], 1)), 0, -1, 1}, label);
+  }
 }
 
 TEST(Frame, EveryPushHasItsPop) {

@@ -18,6 +18,8 @@ struct Recorder {
   bool writesSize = true;
   int width = 900;
   int height = 700;
+  int pixelWidth = 900;
+  int pixelHeight = 700;
 };
 
 Recorder& recorder() {
@@ -77,6 +79,13 @@ void setReportedWindowSize(bool writesSize, int width, int height) {
   recorder().writesSize = writesSize;
   recorder().width = width;
   recorder().height = height;
+  recorder().pixelWidth = width;
+  recorder().pixelHeight = height;
+}
+
+void setReportedPixelSize(int width, int height) {
+  recorder().pixelWidth = width;
+  recorder().pixelHeight = height;
 }
 
 extern "C" {
@@ -168,6 +177,14 @@ bool SDL_GetWindowSize(SDL_Window*, int* w, int* h) {
   if (!recorder().writesSize) return false;
   if (w) *w = recorder().width;
   if (h) *h = recorder().height;
+  return true;
+}
+
+bool SDL_GetWindowSizeInPixels(SDL_Window*, int* w, int* h) {
+  record("SDL_GetWindowSizeInPixels", {});
+  if (!recorder().writesSize) return false;
+  if (w) *w = recorder().pixelWidth;
+  if (h) *h = recorder().pixelHeight;
   return true;
 }
 

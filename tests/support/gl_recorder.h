@@ -1,5 +1,5 @@
 // A recording stand-in for the GL entry points the renderer and the text drawers use, and
-// for the two SDL calls of the frame. Linked into a test binary in place of libGL and SDL,
+// for the three SDL calls of the frame. Linked into a test binary in place of libGL and SDL,
 // it records every call with its arguments so tests can check the exact call sequence.
 #pragma once
 
@@ -33,5 +33,10 @@ std::vector<std::string> glCallNames();
 // All glBegin/glEnd batches since the last clear, in order.
 std::vector<GlBatch> glBatches();
 
-// What the stand-in SDL_GetWindowSize reports; writesSize false means it writes nothing.
+// What the stand-ins SDL_GetWindowSize and SDL_GetWindowSizeInPixels report; writesSize
+// false means they write nothing. The pixel size is the window size, one pixel per unit.
 void setReportedWindowSize(bool writesSize, int width, int height);
+
+// A pixel size of its own for the next reports, as a high-density display gives; the next
+// setReportedWindowSize sets it back to the window size.
+void setReportedPixelSize(int width, int height);
