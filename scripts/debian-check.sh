@@ -137,11 +137,12 @@ plainCheck() {
       grep -q "$hint" /tmp/configure.log || fail "the error does not name $hint"
     done
     rm -rf build
+    # What a plain configure adds to find SDL3: nothing for the distribution package.
+    sdlArgs=()
     case "$sdl" in
       package)
         echo "== plain configure and build with libsdl3-dev"
         apt-get install -y -q --no-install-recommends libsdl3-dev
-        cmake -S . -B build
         ;;
       cache)
         echo "== plain configure and build with SDL3 from scripts/sdl3.sh"
@@ -153,9 +154,10 @@ plainCheck() {
           libxfixes-dev libxss-dev libegl-dev libwayland-dev wayland-protocols \
           libxkbcommon-dev libdecor-0-dev
         prefix=$(scripts/sdl3.sh)
-        cmake -S . -B build -DCMAKE_PREFIX_PATH="$prefix"
+        sdlArgs=("-DCMAKE_PREFIX_PATH=$prefix")
         ;;
     esac
+    cmake -S . -B build "${sdlArgs[@]}"
     cmake --build build 2>&1 | tee /tmp/build.log
     noWarnings /tmp/build.log
     test -x build/velmora || fail "no build/velmora"
@@ -168,7 +170,8 @@ plainCheck() {
     fi
     echo "== the test and benchmark options without their libraries"
     for option in VELMORA_BUILD_TESTS:libgtest-dev VELMORA_BUILD_BENCH:libbenchmark-dev; do
-      if cmake -S . -B "/tmp/${option%%:*}" "-D${option%%:*}=ON" >"/tmp/${option%%:*}.log" 2>&1; then
+      if cmake -S . -B "/tmp/${option%%:*}" "${sdlArgs[@]}" "-D${option%%:*}=ON" \
+        >"/tmp/${option%%:*}.log" 2>&1; then
         fail "${option%%:*}=ON configured without ${option#*:}"
       fi
       grep -A1 "CMake Error" "/tmp/${option%%:*}.log"
