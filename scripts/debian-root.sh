@@ -4,7 +4,7 @@
 # each new root is a copy of it. Commands run inside through a private mount namespace and
 # PID namespace, so no mount reaches the host and nothing started inside outlives the run.
 # Usage:
-#   scripts/debian-root.sh make RELEASE DIR       RELEASE: bookworm|trixie; DIR must not exist
+#   scripts/debian-root.sh make RELEASE DIR       RELEASE: bookworm|trixie|testing; DIR must not exist
 #   scripts/debian-root.sh run DIR CMD [ARG...]   as root inside DIR; CMD's exit status
 #   scripts/debian-root.sh remove DIR             unmounts anything left, deletes DIR
 set -euo pipefail
@@ -55,11 +55,22 @@ baseRoot() {
     [ -f "$debianKeyring" ] || die "missing $debianKeyring (package debian-archive-keyring)"
     local partial="$base.partial"
     rm -rf --one-file-system "$partial"
+    # An older debootstrap has no script named for the newest codenames; sid's serves testing.
+    local script=()
+    [ "$release" = testing ] && script=(/usr/share/debootstrap/scripts/sid)
     log "debootstrap --variant=minbase $release into $base"
-    debootstrap --variant=minbase --keyring="$debianKeyring" "$release" "$partial" "$mirror" >&2
+    debootstrap --variant=minbase --keyring="$debianKeyring" "$release" "$partial" "$mirror" \
+      "${script[@]}" >&2
     # The release's point updates too; the base keeps no package lists or downloads.
     printf 'deb %s %s main\ndeb %s %s-updates main\n' "$mirror" "$release" "$mirror" "$release" \
       >"$partial/etc/apt/sources.list"
+    if [ "$release" = testing ]; then
+      # Mirrors can serve testing with a Release file past its Valid-Until date, which apt
+      # then refuses. debootstrap needs nothing here: it checks only the signature (gpgv
+      # with --ignore-time-conflict) and the suite name. The signature and every file's
+      # hash are still checked.
+      echo 'Acquire::Check-Valid-Until "false";' >"$partial/etc/apt/apt.conf.d/99velmora-valid-until"
+    fi
     chroot "$partial" apt-get clean
     rm -rf "$partial/var/lib/apt/lists/"*
     mv "$partial" "$base"
@@ -71,8 +82,8 @@ baseRoot() {
 makeRoot() {
   local release=$1 dir=$2
   case "$release" in
-    bookworm | trixie) ;;
-    *) die "unknown release '$release' (bookworm or trixie)" ;;
+    bookworm | trixie | testing) ;;
+    *) die "unknown release '$release' (bookworm, trixie or testing)" ;;
   esac
   [ ! -e "$dir" ] || die "$dir already exists"
   needRoot

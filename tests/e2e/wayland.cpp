@@ -151,9 +151,11 @@ void stopCompositor(Compositor& compositor) {
   }
 }
 
+// Software GL from the start: on a machine without a GPU, newer Mesa EGL otherwise logs its
+// failed hardware probes on stderr, which the game's quiet-start checks would count.
 std::vector<std::string> clientEnvironment(const Compositor& compositor) {
   return {"WAYLAND_DISPLAY=" + compositor.socket, "XDG_RUNTIME_DIR=" + compositor.folder,
-          "SWAYSOCK=" + compositor.ipcSocket};
+          "SWAYSOCK=" + compositor.ipcSocket, "LIBGL_ALWAYS_SOFTWARE=1"};
 }
 
 std::string runOnCompositor(const Compositor& compositor, const std::string& command, int* status) {
