@@ -7,7 +7,7 @@
 # after which no file of the package may remain. The root is removed at the end unless
 # VELMORA_KEEP_ROOTS=1. Needs root (scripts/debian-root.sh).
 # Usage: scripts/package-check.sh RELEASE DEB [FRAME_COUNTER_LIBRARY]
-#   RELEASE                bookworm or trixie: the release DEB was built on
+#   RELEASE                bookworm, trixie or testing: the release DEB was built on
 #   FRAME_COUNTER_LIBRARY  the preload that counts presented frames; by default the one of
 #                          the build tree DEB lies in (tests/valgrind/libvelmora_count_frames.so)
 set -euo pipefail
