@@ -19,7 +19,10 @@ void closeGl1Scene(Gl1Context* context) {
 
 void drawGl1Scene(int32_t width, int32_t height, const SimState& state) {
   drawScene(width, height, state);
-  gl1Flush();
+}
+
+void renderGl1Frame(SDL_Window* window, const SimState& state) {
+  renderFrame(window, state);
 }
 
 void setGl1SceneFaults(uint32_t faults) {
