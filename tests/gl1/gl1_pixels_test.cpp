@@ -204,6 +204,30 @@ TEST_F(LayerPixels, EachSceneMatchesTheFixedFunctionPicture) {
   }
 }
 
+// Consecutive glBegin/glEnd pairs in one state are one draw. Counted from drawScene's order:
+// the room's lines, each window frame and each wall's counter (lighting goes back on after
+// each), the cube's faces and its edges, the HUD's bar and text together: 12; then each
+// ball's sphere (each ball moves the matrix), and a glowing ball's halo before it (blending
+// and depth writes differ). One glBegin/glEnd each would be hundreds: every sphere band and
+// every lit cell of the font is one.
+TEST_F(LayerPixels, PrimitivesInOneStateShareADraw) {
+  struct Case {
+    const char* name;
+    SimState state;
+    uint32_t draws;
+  };
+  const Case cases[] = {
+      {"start, four plain balls", SimState{}, 12 + 4},
+      {"64 plain balls", stateWithBalls(kMaxBalls, false), 12 + 64},
+      {"64 glowing balls", stateWithBalls(kMaxBalls, true), 12 + 2 * 64},
+  };
+  for (const Case& c : cases) {
+    const uint32_t before = gl1SceneDrawCount();
+    drawGl1Scene(width, height, c.state);
+    EXPECT_EQ(gl1SceneDrawCount() - before, c.draws) << c.name;
+  }
+}
+
 TEST_F(LayerPixels, BrokenLayerFailsTheComparison) {
   struct Case {
     const char* name;

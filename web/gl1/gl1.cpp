@@ -70,7 +70,11 @@ vec4 litColor() {
 }
 
 void main() {
-  vColor = uSwitches.x > 0.5 ? litColor() : clamp(aColor, 0.0, 1.0);
+  if (uSwitches.x > 0.5) {
+    vColor = litColor();
+  } else {
+    vColor = clamp(aColor, 0.0, 1.0);
+  }
   vec4 clip = uMvp * vec4(aPosition, 1.0);
   if (uWideLine.x > 0.0) {
     // Both ends clipped to the near plane first, so each has a place on the screen.
@@ -210,6 +214,7 @@ struct Gl1Context {
   uint32_t dirty = kDirtyAll;
   AppliedState applied;
   uint32_t faults = 0;  // test-only, see gl1SetFaults
+  uint32_t draws = 0;   // draws issued, for the tests
 };
 
 namespace {
@@ -298,7 +303,7 @@ void applyRasterState(Gl1Context& context) {
   applied.known = true;
 }
 
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
 bool faulty(const Gl1Context& context, uint32_t fault) {
   return (context.faults & fault) != 0;
 }
@@ -318,7 +323,7 @@ void applyUniforms(Gl1Context& context) {
   }
   if (context.dirty & kDirtySwitches) {
     bool tracks = context.colorMaterial;
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
     if (faulty(context, kGl1FaultNoColorMaterial)) tracks = false;
 #endif
     const GLenum mode = context.colorMaterialMode;
@@ -330,7 +335,7 @@ void applyUniforms(Gl1Context& context) {
   if (context.dirty & kDirtyLight) {
     GLfloat position[4] = {context.lightPosition[0], context.lightPosition[1],
                            context.lightPosition[2], context.lightPosition[3]};
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
     if (faulty(context, kGl1FaultDirectionalLight)) position[3] = 0.0f;
 #endif
     glUniform4fv(u.lightPosition, 1, position);
@@ -402,6 +407,7 @@ void drawBatch(Gl1Context& context) {
                context.indices.data(), GL_STREAM_DRAW);
   glDrawElements(kind == BatchKind::kLines ? GL_LINES : GL_TRIANGLES,
                  static_cast<GLsizei>(context.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+  ++context.draws;
   context.vertices.clear();
   context.wideVertices.clear();
   context.indices.clear();
@@ -416,7 +422,7 @@ void drawPending(Gl1Context& context) {
 
 BatchKind kindOf(const Gl1Context& context, GLenum mode) {
   if (mode == GL_QUADS || mode == GL_QUAD_STRIP) return BatchKind::kTriangles;
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
   if (faulty(context, kGl1FaultThinWideLines)) return BatchKind::kLines;
 #endif
   return context.lineWidth > 1 ? BatchKind::kWideLines : BatchKind::kLines;
@@ -606,12 +612,16 @@ void gl1Flush() {
   if (gCurrent) drawPending(*gCurrent);
 }
 
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
 void gl1SetFaults(uint32_t faults) {
   if (!gCurrent) return;
   drawPending(*gCurrent);
   gCurrent->faults = faults;
   gCurrent->dirty = kDirtyAll;
+}
+
+uint32_t gl1DrawCount() {
+  return gCurrent ? gCurrent->draws : 0;
 }
 #endif
 
