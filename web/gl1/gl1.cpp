@@ -890,7 +890,12 @@ void setEnable(GLenum cap, bool on) {
       std::memcpy(context.materialDiffuse, context.color, sizeof(context.color));
   }
   *flag = on;
-  context.dirty |= kDirtySwitches | kDirtyLight;
+  // The light's colours are sent as zero while light 0 is off; the material changes only
+  // when colour material stops tracking.
+  const bool lightGroup = cap == GL_LIGHT0 || cap == GL_COLOR_MATERIAL;
+  const bool switchGroup = cap == GL_LIGHTING || cap == GL_NORMALIZE || cap == GL_COLOR_MATERIAL;
+  if (lightGroup) context.dirty |= kDirtyLight;
+  if (switchGroup) context.dirty |= kDirtySwitches;
 }
 
 }  // namespace
