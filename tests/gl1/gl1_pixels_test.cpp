@@ -29,13 +29,15 @@ namespace {
 // lit colours by a level or two), and wide lines are quads the layer builds rather than
 // llvmpipe's own wide lines (their ends may differ by a pixel). Quads are split along the
 // same diagonal as Mesa's, so face colours interpolate alike.
-// Measured on Mesa 22 (llvmpipe): at most 18 pixels more than 32 levels apart and 151 more
-// than 4 in any scene; the limits leave room for another Mesa. A 1-pixel frame or cube edge
-// alone moves some 2,400 pixels, a wrong light or material some 8,000 or more.
-constexpr int32_t kFarApart = 32;         // levels: a pixel showing something else
-constexpr int32_t kMaxFarApart = 400;     // such pixels allowed per picture (of 630,000)
-constexpr int32_t kShadeApart = 4;        // levels: a visibly different shade
-constexpr int32_t kMaxShadeApart = 1500;  // such pixels allowed per picture
+// Measured on Mesa 22 and Mesa 25 (llvmpipe): at most 26 pixels more than 32 levels apart
+// and 159 more than 4 in any scene. The limits leave room for another Mesa and still fail a
+// 1-pixel frame or cube edge (some 2,500 pixels more than 32 apart), a wrong light or
+// material (8,000 or more), or quads split along the other diagonal (1,200 more than 4
+// apart in the room of glowing balls).
+constexpr int32_t kFarApart = 32;        // levels: a pixel showing something else
+constexpr int32_t kMaxFarApart = 200;    // such pixels allowed per picture (of 630,000)
+constexpr int32_t kShadeApart = 4;       // levels: a visibly different shade
+constexpr int32_t kMaxShadeApart = 600;  // such pixels allowed per picture
 
 struct Scene {
   const char* name;
@@ -183,7 +185,7 @@ Gl1Context* LayerPixels::layer = nullptr;
 int32_t LayerPixels::width = 0;
 int32_t LayerPixels::height = 0;
 
-TEST_F(LayerPixels, EsContextIsWhatTheWebBuildGets) {
+TEST_F(LayerPixels, LayerRunsOnAnEsContext) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(std::string(version).rfind("OpenGL ES ", 0), 0u) << version;
