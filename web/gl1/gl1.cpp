@@ -452,6 +452,15 @@ void drawPending(Gl1Context& context) {
   if (!context.indices.empty()) drawBatch(context);
 }
 
+// The material colours colour material tracks take the current colour.
+void trackColor(Gl1Context& context) {
+  const GLenum mode = context.colorMaterialMode;
+  if (mode != GL_DIFFUSE)
+    std::memcpy(context.materialAmbient, context.color, sizeof(context.color));
+  if (mode != GL_AMBIENT)
+    std::memcpy(context.materialDiffuse, context.color, sizeof(context.color));
+}
+
 // ---- Recording ------------------------------------------------------------------------------
 
 BatchKind kindOf(const Gl1Context& context, GLenum mode) {
@@ -749,6 +758,9 @@ void gl1Color4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
   color[1] = green;
   color[2] = blue;
   color[3] = alpha;
+  // NOTE: no draw and no uniform for this: while colour material tracks, the shader takes
+  // the tracked colours from the vertex, and the material only matters once tracking stops.
+  if (gCurrent->colorMaterial) trackColor(*gCurrent);
 }
 
 void gl1Color3f(GLfloat red, GLfloat green, GLfloat blue) {
@@ -915,10 +927,13 @@ void gl1ColorMaterial(GLenum face, GLenum mode) {
   if (!gCurrent || (mode != GL_AMBIENT && mode != GL_DIFFUSE && mode != GL_AMBIENT_AND_DIFFUSE)) {
     return;
   }
-  if (mode == gCurrent->colorMaterialMode) return;
-  drawPending(*gCurrent);
-  gCurrent->colorMaterialMode = mode;
-  markDirty(*gCurrent, kDirtySwitches);
+  Gl1Context& context = *gCurrent;
+  if (mode == context.colorMaterialMode) return;
+  drawPending(context);
+  context.colorMaterialMode = mode;
+  // A newly tracked colour takes the current colour at once, as the enable does.
+  if (context.colorMaterial) trackColor(context);
+  markDirty(context, kDirtySwitches | kDirtyLight);
 }
 
 namespace {
@@ -936,15 +951,10 @@ void setEnable(GLenum cap, bool on) {
                                           : nullptr;
   if (!flag || *flag == on) return;
   drawPending(context);
-  if (cap == GL_COLOR_MATERIAL && !on) {
-    // While it was on, the material followed the current colour; it keeps the last one.
-    const GLenum mode = context.colorMaterialMode;
-    if (mode != GL_DIFFUSE)
-      std::memcpy(context.materialAmbient, context.color, sizeof(context.color));
-    if (mode != GL_AMBIENT)
-      std::memcpy(context.materialDiffuse, context.color, sizeof(context.color));
-  }
   *flag = on;
+  // Turned on, the tracked material takes the current colour at once; turned off, it keeps
+  // the last colour it tracked.
+  if (cap == GL_COLOR_MATERIAL && on) trackColor(context);
   // The light's colours are sent as zero while light 0 is off; the material changes only
   // when colour material stops tracking.
   const bool lightGroup = cap == GL_LIGHT0 || cap == GL_COLOR_MATERIAL;
