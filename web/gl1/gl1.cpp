@@ -447,9 +447,14 @@ void drawBatch(Gl1Context& context) {
   context.indices.clear();
 }
 
-// Called before any state a recorded batch depends on changes.
+// Called before any state a recorded batch depends on changes. Vertices no index uses (a
+// lone line end) are dropped with the batch.
 void drawPending(Gl1Context& context) {
-  if (!context.indices.empty()) drawBatch(context);
+  if (!context.indices.empty()) {
+    drawBatch(context);
+  } else {
+    context.vertices.clear();
+  }
 }
 
 // The material colours colour material tracks take the current colour.
