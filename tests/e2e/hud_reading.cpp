@@ -2,29 +2,8 @@
 #include "tests/e2e/hud_reading.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "text/font.h"
-
-namespace {
-
-// Pixels of the rectangle [x0, x1) x [y0, y1) within `tolerance` of `rgb` in every channel.
-int32_t countNearIn(const Image& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                    const uint8_t (&rgb)[3], int32_t tolerance) {
-  int32_t count = 0;
-  for (int32_t y = y0; y < y1; ++y) {
-    for (int32_t x = x0; x < x1; ++x) {
-      const uint8_t* p = shot.at(x, y);
-      if (std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
-          std::abs(p[2] - rgb[2]) <= tolerance) {
-        ++count;
-      }
-    }
-  }
-  return count;
-}
-
-}  // namespace
 
 HudReading readHud(const Image& shot, int32_t scale) {
   // The HUD's layout in window units: text origin (16, 11), 3 per font cell, the bar 40
@@ -55,11 +34,11 @@ HudReading readHud(const Image& shot, int32_t scale) {
       for (int32_t column = 0; column < kGlyphColumns; ++column) {
         const int32_t x = left + (slot * kGlyphAdvance + column) * cell;
         const int32_t y = top + row * cell;
-        const int32_t lit = countNearIn(shot, x, y, x + cell, y + cell, textColour, kTolerance);
+        const int32_t lit = countNear(shot, x, y, x + cell, y + cell, textColour, kTolerance);
         if (lit == cell * cell) {
           rows[row] += kLitCell;
           litPixels += lit;
-        } else if (countNearIn(shot, x, y, x + cell, y + cell, black, kTolerance) == cell * cell) {
+        } else if (countNear(shot, x, y, x + cell, y + cell, black, kTolerance) == cell * cell) {
           rows[row] += '.';
         } else {
           reading.problem = "glyph " + std::to_string(slot) + ", row " + std::to_string(row) +
@@ -85,12 +64,12 @@ HudReading readHud(const Image& shot, int32_t scale) {
 
   // The rest of the bar: black with no text colour outside the cells, then the separator.
   const int32_t barPixels = shot.width * separatorTop;
-  if (countNearIn(shot, 0, 0, shot.width, separatorTop, textColour, kTolerance) != litPixels) {
+  if (countNear(shot, 0, 0, shot.width, separatorTop, textColour, kTolerance) != litPixels) {
     reading.problem = "text colour outside the font's cells";
-  } else if (countNearIn(shot, 0, 0, shot.width, separatorTop, black, kTolerance) + litPixels !=
+  } else if (countNear(shot, 0, 0, shot.width, separatorTop, black, kTolerance) + litPixels !=
              barPixels) {
     reading.problem = "the bar holds more than black and text";
-  } else if (countNearIn(shot, 0, separatorTop, shot.width, barBottom, separator, kTolerance) !=
+  } else if (countNear(shot, 0, separatorTop, shot.width, barBottom, separator, kTolerance) !=
              shot.width * (barBottom - separatorTop)) {
     reading.problem = "the separator does not span rows " + std::to_string(separatorTop) + " to " +
                       std::to_string(barBottom - 1) + " across the width";

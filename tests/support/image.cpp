@@ -5,6 +5,22 @@
 #include <stb_image_write.h>
 
 #include <climits>
+#include <cstdlib>
+
+int32_t countNear(const Image& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                  const uint8_t (&rgb)[3], int32_t tolerance) {
+  int32_t count = 0;
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint8_t* p = shot.at(x, y);
+      if (std::abs(p[0] - rgb[0]) <= tolerance && std::abs(p[1] - rgb[1]) <= tolerance &&
+          std::abs(p[2] - rgb[2]) <= tolerance) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
 
 bool writePng(const std::string& path, const Image& image) {
   if (image.width <= 0 || image.height <= 0) return false;

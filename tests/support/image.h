@@ -14,6 +14,10 @@ struct Image {
   const uint8_t* at(int32_t x, int32_t y) const { return &rgb[3 * (y * width + x)]; }
 };
 
+// Pixels of the rectangle [x0, x1) x [y0, y1) within `tolerance` of `rgb` in every channel.
+int32_t countNear(const Image& shot, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                  const uint8_t (&rgb)[3], int32_t tolerance);
+
 // Decodes a PNG (or any format stb_image reads) held in memory into RGB; an empty image
 // when it is not one.
 Image decodeImage(const std::string& bytes);
