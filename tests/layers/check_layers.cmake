@@ -2,7 +2,8 @@
 #   cmake -DROOT=DIR -P check_layers.cmake
 # sim/ includes only standard headers and sim/; text/ adds text/ and the one GL header;
 # render/ adds render/, and SDL only in frame.cpp, where the window size is asked for and the
-# picture swapped; app/ includes anything but makes no GL call. Headers never include GL,
+# picture swapped; app/ includes anything but makes no GL call, and only its web entry point
+# (web_main.cpp) includes the browser's GL layer (web/gl1/). Headers never include GL,
 # and a source that makes no GL call includes no GL header. Prints one line per problem and
 # "layer check: N problems"; fails when N is not 0.
 cmake_minimum_required(VERSION 3.25)
@@ -45,7 +46,12 @@ foreach(layer sim text render app)
       elseif(bracket STREQUAL "\"")
         string(REGEX MATCH "^[a-z]+/" prefix "${header}")
         string(REGEX REPLACE "/$" "" prefix "${prefix}")
-        if(NOT prefix OR NOT prefix IN_LIST below)
+        if(layer STREQUAL "app" AND header MATCHES "^web/gl1/")
+          # The browser's GL 1.x layer: its context is made by the web entry point alone.
+          if(NOT name STREQUAL "web_main.cpp")
+            report(${source} "includes \"${header}\": only web_main.cpp sets up the web GL layer")
+          endif()
+        elseif(NOT prefix OR NOT prefix IN_LIST below)
           report(${source} "includes \"${header}\", above or outside the ${layer} layer")
         endif()
       elseif(header MATCHES "^[a-z_0-9]+$")
