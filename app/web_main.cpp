@@ -6,7 +6,7 @@
 
 #include "app/shell.h"
 #include "render/gl_state.h"
-#include "web/gl1/gl1_context.h"
+#include "gl1/gl1.h"
 
 namespace {
 
@@ -45,6 +45,8 @@ void endRun(WebRun* run) {
 void webPass(void* arg) {
   WebRun* run = static_cast<WebRun*>(arg);
   runPass(run->window, run->state, frameTime(run->clock, SDL_GetPerformanceCounter()));
+  // The browser shows the canvas when this returns: what the layer still holds goes first.
+  gl1Flush();
   if (run->state.running) return;
   emscripten_cancel_main_loop();
   endRun(run);

@@ -29,7 +29,7 @@ basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa
 sdlBuildPackages=(dpkg-dev debian-archive-keyring libx11-dev libxext-dev libxrandr-dev
                   libxcursor-dev libxi-dev libxfixes-dev libxss-dev libegl-dev
                   libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev)
-testPackages=(libgtest-dev libbenchmark-dev libx11-dev libstb-dev xvfb xauth xdotool x11-utils
+testPackages=(libgtest-dev libbenchmark-dev libgles-dev libx11-dev libstb-dev xvfb xauth xdotool x11-utils
               desktop-file-utils valgrind appstream file sway grim wtype nlohmann-json3-dev)
 fuzzBasePackages=(build-essential cmake ninja-build clang)
 

@@ -22,8 +22,8 @@ add_subdirectory(sim)
 add_subdirectory(text)
 add_subdirectory(render)
 add_subdirectory(app)
-velmora_use_gl1(velmora_render)
-velmora_use_gl1(velmora_text)
+velmora_draw_through_gl1(velmora_render)
+velmora_draw_through_gl1(velmora_text)
 
 # The web frame benchmark: the benchmark's states drawn through the same renderer.
 if(EXISTS ${PROJECT_SOURCE_DIR}/bench/web_frame_bench.cpp)

@@ -3,9 +3,13 @@
 # sim/ includes only standard headers and sim/; text/ adds text/ and the one GL header;
 # render/ adds render/, and SDL only in frame.cpp, where the window size is asked for and the
 # picture swapped; app/ includes anything but makes no GL call, and only its web entry point
-# (web_main.cpp) includes the browser's GL layer (web/gl1/). Headers never include GL,
-# and a source that makes no GL call includes no GL header. Prints one line per problem and
-# "layer check: N problems"; fails when N is not 0.
+# (web_main.cpp) includes the GL 1.x layer, to make its context. Headers never include GL,
+# and a source that makes no GL call includes no GL header. The GL 1.x layer of the web build,
+# web/gl1/, includes only standard headers, OpenGL ES 2.0's (GLES2/) and its own (gl1/); its
+# shadow SDL3/SDL_opengl.h includes the layer's header alone, and the drawers see the layer
+# only through that shadow header, never by its own name. Only the web build and the layer's
+# native tests and benchmark use it. Prints one line per problem and "layer check: N
+# problems"; fails when N is not 0.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -43,15 +47,16 @@ foreach(layer sim text render app)
       set(header ${CMAKE_MATCH_2})
       if(NOT found)
         report(${source} "unreadable include: ${line}")
+      elseif(header MATCHES "^gl1/" AND (layer STREQUAL "text" OR layer STREQUAL "render"))
+        report(${source} "includes ${header}: the drawers see the GL 1.x layer only as <${kGlHeader}>")
+      elseif(header MATCHES "^gl1/" AND layer STREQUAL "app")
+        if(NOT name STREQUAL "web_main.cpp")
+          report(${source} "includes ${header}: only web_main.cpp makes the GL 1.x layer's context")
+        endif()
       elseif(bracket STREQUAL "\"")
         string(REGEX MATCH "^[a-z]+/" prefix "${header}")
         string(REGEX REPLACE "/$" "" prefix "${prefix}")
-        if(layer STREQUAL "app" AND header MATCHES "^web/gl1/")
-          # The browser's GL 1.x layer: its context is made by the web entry point alone.
-          if(NOT name STREQUAL "web_main.cpp")
-            report(${source} "includes \"${header}\": only web_main.cpp sets up the web GL layer")
-          endif()
-        elseif(NOT prefix OR NOT prefix IN_LIST below)
+        if(NOT prefix OR NOT prefix IN_LIST below)
           report(${source} "includes \"${header}\", above or outside the ${layer} layer")
         endif()
       elseif(header MATCHES "^[a-z_0-9]+$")
@@ -73,6 +78,31 @@ foreach(layer sim text render app)
     if(layer STREQUAL "app" AND glCall)
       string(REGEX REPLACE "^[^g]|[ \t]*\\($" "" glCall "${glCall}")
       report(${source} "calls ${glCall}: GL belongs to render/ and text/")
+    endif()
+  endforeach()
+endforeach()
+
+# The GL 1.x layer, and its shadow of the one GL header.
+file(GLOB gl1Sources ${ROOT}/web/gl1/*.h ${ROOT}/web/gl1/*.cpp)
+foreach(source ${gl1Sources})
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${includes})
+    string(REGEX MATCH "include[ \t]*[<\"]([^>\"]+)" found "${line}")
+    set(header ${CMAKE_MATCH_1})
+    if(NOT found)
+      report(${source} "unreadable include: ${line}")
+    elseif(NOT header MATCHES "^[a-z_0-9]+$" AND NOT header MATCHES "^GLES2/"
+           AND NOT header MATCHES "^gl1/")
+      report(${source} "includes ${header}: the GL 1.x layer stands on ES 2.0 and itself alone")
+    endif()
+  endforeach()
+endforeach()
+file(GLOB gl1Shadows ${ROOT}/web/gl1/shadow/SDL3/*.h)
+foreach(source ${gl1Shadows})
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${includes})
+    if(NOT line MATCHES "include[ \t]*[<\"]gl1/gl1\\.h[>\"]")
+      report(${source} "${line}: the shadow header includes the layer's header alone")
     endif()
   endforeach()
 endforeach()

@@ -3,7 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include "render/frame.h"
-#include "web/gl1/gl1_context.h"
+#include "gl1/gl1.h"
 
 void setUp() {
   glEnable(GL_DEPTH_TEST);

@@ -1,0 +1,942 @@
+// The GL 1.x layer on OpenGL ES 2.0: its state record, the two matrix stacks, immediate-mode
+// vertices recorded into batches, and the one program that draws a batch lit per vertex as
+// GL 1.x's fixed function does. What it covers is listed in gl1.h.
+#include <GLES2/gl2.h>
+
+#include "gl1/gl1.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kModelViewDepth = 32;  // GL's minimum model-view stack depth
+constexpr int32_t kProjectionDepth = 4;  // GL asks for at least 2
+constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
+constexpr float kMinAxisLength = 1.0e-4f;  // a shorter rotation axis leaves the matrix as it is
+constexpr GLfloat kSceneAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};     // the light model's default
+constexpr GLfloat kMaterialAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};  // GL's default material
+constexpr GLfloat kMaterialDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+constexpr GLfloat kLight0Ambient[4] = {0.0f, 0.0f, 0.0f, 1.0f};  // light 0's defaults
+constexpr GLfloat kLight0Diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr GLfloat kLight0Position[4] = {0.0f, 0.0f, 1.0f, 0.0f};  // towards the viewer
+constexpr GLfloat kNoLight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+// Attribute locations, bound before linking so no lookup is needed.
+constexpr GLuint kPositionAttribute = 0;
+constexpr GLuint kNormalAttribute = 1;
+constexpr GLuint kColorAttribute = 2;
+constexpr GLuint kOtherEndAttribute = 3;  // wide lines: the segment's other end
+constexpr GLuint kSideAttribute = 4;      // wide lines: -1 or +1 across the line
+
+// Per-vertex lighting as GL 1.x computes it for one light with no specular, spot or
+// attenuation; wide lines widened along their minor axis in window pixels.
+constexpr const char* kVertexShader = R"(
+attribute vec3 aPosition;
+attribute vec3 aNormal;
+attribute vec4 aColor;
+attribute vec3 aOtherEnd;
+attribute float aSide;
+uniform mat4 uModelView;
+uniform mat4 uMvp;
+uniform mat3 uNormalMatrix;
+uniform vec4 uSwitches;  // lighting, normalize, colour tracks ambient, colour tracks diffuse
+uniform vec4 uLightPosition;  // eye coordinates; w 0 for a directional light
+uniform vec4 uLightAmbient;   // zero while light 0 is off
+uniform vec4 uLightDiffuse;
+uniform vec4 uSceneAmbient;
+uniform vec4 uMaterialAmbient;
+uniform vec4 uMaterialDiffuse;
+uniform vec3 uWideLine;  // half width in pixels (0: no widening), viewport half size
+varying vec4 vColor;
+
+vec4 litColor() {
+  vec4 eye = uModelView * vec4(aPosition, 1.0);
+  vec3 normal = uNormalMatrix * aNormal;
+  if (uSwitches.y > 0.5) normal = normalize(normal);
+  vec4 ambient = uSwitches.z > 0.5 ? aColor : uMaterialAmbient;
+  vec4 diffuse = uSwitches.w > 0.5 ? aColor : uMaterialDiffuse;
+  vec3 toLight = uLightPosition.w != 0.0
+                     ? uLightPosition.xyz / uLightPosition.w - eye.xyz / eye.w
+                     : uLightPosition.xyz;
+  float facing = max(dot(normal, normalize(toLight)), 0.0);
+  vec3 color = ambient.rgb * uSceneAmbient.rgb + ambient.rgb * uLightAmbient.rgb +
+               facing * diffuse.rgb * uLightDiffuse.rgb;
+  return vec4(clamp(color, 0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));
+}
+
+void main() {
+  vColor = uSwitches.x > 0.5 ? litColor() : clamp(aColor, 0.0, 1.0);
+  vec4 clip = uMvp * vec4(aPosition, 1.0);
+  if (uWideLine.x > 0.0) {
+    // Both ends clipped to the near plane first, so each has a place on the screen.
+    vec4 other = uMvp * vec4(aOtherEnd, 1.0);
+    float selfIn = clip.z + clip.w;
+    float otherIn = other.z + other.w;
+    if (selfIn < 0.0 && otherIn > 0.0) clip = mix(clip, other, selfIn / (selfIn - otherIn));
+    if (otherIn < 0.0 && selfIn > 0.0) other = mix(other, clip, otherIn / (otherIn - selfIn));
+    vec2 run = abs(other.xy / other.w - clip.xy / clip.w) * uWideLine.yz;
+    vec2 across = run.x >= run.y ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
+    clip.xy += aSide * uWideLine.x * across / uWideLine.yz * clip.w;
+  }
+  gl_Position = clip;
+}
+)";
+
+constexpr const char* kFragmentShader = R"(
+precision mediump float;
+varying vec4 vColor;
+void main() {
+  gl_FragColor = vColor;
+}
+)";
+
+// A 4x4 matrix in GL's column-major order.
+struct Matrix {
+  GLfloat m[16];
+};
+
+constexpr Matrix kIdentity = {{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
+                               0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+
+// One recorded vertex: object coordinates with the normal and colour current at glVertex.
+struct Vertex {
+  GLfloat position[3];
+  GLfloat normal[3];
+  GLfloat color[4];
+};
+
+// One corner of a wide line's quad: its end, the segment's other end, the side it lies on.
+struct WideVertex {
+  Vertex end;
+  GLfloat otherEnd[3];
+  GLfloat side;
+};
+
+// What a batch is drawn as; a glBegin of another kind draws the batch before it.
+enum class BatchKind { kNone, kTriangles, kLines, kWideLines };
+
+// Which uniform groups changed since the last draw.
+enum Dirty : uint32_t {
+  kDirtyMatrices = 1u << 0,
+  kDirtySwitches = 1u << 1,
+  kDirtyLight = 1u << 2,
+  kDirtyWideLine = 1u << 3,
+  kDirtyAll = 0xFu,
+};
+
+struct Uniforms {
+  GLint modelView, mvp, normalMatrix, switches, lightPosition, lightAmbient, lightDiffuse,
+      sceneAmbient, materialAmbient, materialDiffuse, wideLine;
+};
+
+// The ES state the layer last set, so a draw sends only what changed; `known` false after
+// gl1MakeCurrent, when the ES context may hold anything.
+struct AppliedState {
+  bool known = false;
+  bool depthTest = false;
+  bool blend = false;
+  bool depthMask = true;
+  GLenum depthFunc = GL_LESS;
+  GLenum blendSource = GL_ONE;
+  GLenum blendDestination = GL_ZERO;
+  BatchKind layout = BatchKind::kNone;  // the vertex layout the attribute pointers describe
+};
+
+}  // namespace
+
+// The layer's state record for one ES context: the GL 1.x state the drawers set, the batch
+// being recorded, and the layer's own GL objects.
+struct Gl1Context {
+  // Current vertex attributes, as glColor and glNormal left them.
+  GLfloat color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  GLfloat normal[3] = {0.0f, 0.0f, 1.0f};
+
+  // Matrix stacks; the current matrix of each is stack[depth - 1].
+  GLenum matrixMode = GL_MODELVIEW;
+  Matrix modelView[kModelViewDepth] = {kIdentity};
+  int32_t modelViewDepth = 1;
+  Matrix projection[kProjectionDepth] = {kIdentity};
+  int32_t projectionDepth = 1;
+
+  // Enables.
+  bool lighting = false;
+  bool light0 = false;
+  bool colorMaterial = false;
+  bool normalize = false;
+  bool depthTest = false;
+  bool blend = false;
+
+  // Light 0 (position in eye coordinates, as the model-view made it at glLightfv), the
+  // colour material mode, and the material colours while colour material does not track.
+  GLfloat lightAmbient[4] = {kLight0Ambient[0], kLight0Ambient[1], kLight0Ambient[2],
+                             kLight0Ambient[3]};
+  GLfloat lightDiffuse[4] = {kLight0Diffuse[0], kLight0Diffuse[1], kLight0Diffuse[2],
+                             kLight0Diffuse[3]};
+  GLfloat lightPosition[4] = {kLight0Position[0], kLight0Position[1], kLight0Position[2],
+                              kLight0Position[3]};
+  GLenum colorMaterialMode = GL_AMBIENT_AND_DIFFUSE;
+  GLfloat materialAmbient[4] = {kMaterialAmbient[0], kMaterialAmbient[1], kMaterialAmbient[2],
+                                kMaterialAmbient[3]};
+  GLfloat materialDiffuse[4] = {kMaterialDiffuse[0], kMaterialDiffuse[1], kMaterialDiffuse[2],
+                                kMaterialDiffuse[3]};
+
+  // Rasterisation state; the line width in whole pixels as non-antialiased lines use it.
+  int32_t lineWidth = 1;
+  GLenum blendSource = GL_ONE;
+  GLenum blendDestination = GL_ZERO;
+  GLenum depthFunc = GL_LESS;
+  bool depthMask = true;
+  GLint viewport[4] = {0, 0, 1, 1};  // x, y, width, height in pixels
+
+  // Recording: the open glBegin's mode and vertices, and the batch not yet drawn.
+  bool inBegin = false;
+  GLenum mode = GL_LINES;
+  std::vector<Vertex> primitive;
+  BatchKind batchKind = BatchKind::kNone;
+  std::vector<Vertex> vertices;
+  std::vector<WideVertex> wideVertices;
+  std::vector<GLushort> indices;
+
+  // The program, the one vertex and one index buffer every batch re-uses, and what ES holds.
+  GLuint program = 0;
+  GLuint vertexBuffer = 0;
+  GLuint indexBuffer = 0;
+  Uniforms uniforms{};
+  uint32_t dirty = kDirtyAll;
+  AppliedState applied;
+  uint32_t faults = 0;  // test-only, see gl1SetFaults
+};
+
+namespace {
+
+// NOTE: GL's API acts on an implicit current context, and the drawers call it with no
+// argument to carry one; this one pointer stands for that. Everything it points to is owned
+// by the Gl1Context the caller created.
+Gl1Context* gCurrent = nullptr;
+
+// ---- Matrices -------------------------------------------------------------------------------
+
+// a * b, both column-major.
+Matrix multiply(const Matrix& a, const Matrix& b) {
+  Matrix product;
+  for (int32_t column = 0; column < 4; ++column) {
+    for (int32_t row = 0; row < 4; ++row) {
+      GLfloat sum = 0.0f;
+      for (int32_t k = 0; k < 4; ++k) sum += a.m[k * 4 + row] * b.m[column * 4 + k];
+      product.m[column * 4 + row] = sum;
+    }
+  }
+  return product;
+}
+
+// The inverse transpose of the upper 3x3 of `m`, column-major: what takes a normal to eye
+// coordinates. A singular matrix gives zeros.
+void normalMatrix(const Matrix& m, GLfloat out[9]) {
+  const GLfloat a = m.m[0], b = m.m[4], c = m.m[8];  // rows of the 3x3
+  const GLfloat d = m.m[1], e = m.m[5], f = m.m[9];
+  const GLfloat g = m.m[2], h = m.m[6], i = m.m[10];
+  const GLfloat cofactors[9] = {e * i - f * h,    -(d * i - f * g), d * h - e * g,
+                                -(b * i - c * h), a * i - c * g,    -(a * h - b * g),
+                                b * f - c * e,    -(a * f - c * d), a * e - b * d};
+  const GLfloat determinant = a * cofactors[0] + b * cofactors[1] + c * cofactors[2];
+  const GLfloat scale = determinant != 0.0f ? 1.0f / determinant : 0.0f;
+  // The inverse transpose is the cofactor matrix over the determinant; cofactors[] is in row
+  // order (row r, column s at r * 3 + s), so column-major storage swaps them.
+  for (int32_t row = 0; row < 3; ++row) {
+    for (int32_t column = 0; column < 3; ++column) {
+      out[column * 3 + row] = cofactors[row * 3 + column] * scale;
+    }
+  }
+}
+
+Matrix& currentMatrix(Gl1Context& context) {
+  return context.matrixMode == GL_PROJECTION ? context.projection[context.projectionDepth - 1]
+                                             : context.modelView[context.modelViewDepth - 1];
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void setCapability(GLenum cap, bool on) {
+  if (on) {
+    glEnable(cap);
+  } else {
+    glDisable(cap);
+  }
+}
+
+// The blend and depth state the batch was recorded under, sent where ES differs.
+void applyRasterState(Gl1Context& context) {
+  AppliedState& applied = context.applied;
+  if (!applied.known || applied.depthTest != context.depthTest) {
+    setCapability(GL_DEPTH_TEST, context.depthTest);
+    applied.depthTest = context.depthTest;
+  }
+  if (!applied.known || applied.depthFunc != context.depthFunc) {
+    glDepthFunc(context.depthFunc);
+    applied.depthFunc = context.depthFunc;
+  }
+  if (!applied.known || applied.depthMask != context.depthMask) {
+    glDepthMask(context.depthMask ? GL_TRUE : GL_FALSE);
+    applied.depthMask = context.depthMask;
+  }
+  if (!applied.known || applied.blend != context.blend) {
+    setCapability(GL_BLEND, context.blend);
+    applied.blend = context.blend;
+  }
+  if (!applied.known || applied.blendSource != context.blendSource ||
+      applied.blendDestination != context.blendDestination) {
+    glBlendFunc(context.blendSource, context.blendDestination);
+    applied.blendSource = context.blendSource;
+    applied.blendDestination = context.blendDestination;
+  }
+  if (!applied.known) applied.layout = BatchKind::kNone;
+  applied.known = true;
+}
+
+#ifdef VELMORA_GL1_FAULTS
+bool faulty(const Gl1Context& context, uint32_t fault) {
+  return (context.faults & fault) != 0;
+}
+#endif
+
+// The uniform groups that changed since the last draw.
+void applyUniforms(Gl1Context& context) {
+  const Uniforms& u = context.uniforms;
+  if (context.dirty & kDirtyMatrices) {
+    const Matrix& modelView = context.modelView[context.modelViewDepth - 1];
+    const Matrix mvp = multiply(context.projection[context.projectionDepth - 1], modelView);
+    GLfloat normals[9];
+    normalMatrix(modelView, normals);
+    glUniformMatrix4fv(u.modelView, 1, GL_FALSE, modelView.m);
+    glUniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp.m);
+    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normals);
+  }
+  if (context.dirty & kDirtySwitches) {
+    bool tracks = context.colorMaterial;
+#ifdef VELMORA_GL1_FAULTS
+    if (faulty(context, kGl1FaultNoColorMaterial)) tracks = false;
+#endif
+    const GLenum mode = context.colorMaterialMode;
+    const bool ambient = tracks && (mode == GL_AMBIENT || mode == GL_AMBIENT_AND_DIFFUSE);
+    const bool diffuse = tracks && (mode == GL_DIFFUSE || mode == GL_AMBIENT_AND_DIFFUSE);
+    glUniform4f(u.switches, context.lighting ? 1.0f : 0.0f, context.normalize ? 1.0f : 0.0f,
+                ambient ? 1.0f : 0.0f, diffuse ? 1.0f : 0.0f);
+  }
+  if (context.dirty & kDirtyLight) {
+    GLfloat position[4] = {context.lightPosition[0], context.lightPosition[1],
+                           context.lightPosition[2], context.lightPosition[3]};
+#ifdef VELMORA_GL1_FAULTS
+    if (faulty(context, kGl1FaultDirectionalLight)) position[3] = 0.0f;
+#endif
+    glUniform4fv(u.lightPosition, 1, position);
+    glUniform4fv(u.lightAmbient, 1, context.light0 ? context.lightAmbient : kNoLight);
+    glUniform4fv(u.lightDiffuse, 1, context.light0 ? context.lightDiffuse : kNoLight);
+    glUniform4fv(u.materialAmbient, 1, context.materialAmbient);
+    glUniform4fv(u.materialDiffuse, 1, context.materialDiffuse);
+  }
+  if (context.dirty & kDirtyWideLine) {
+    const bool wide = context.batchKind == BatchKind::kWideLines;
+    glUniform3f(u.wideLine, wide ? static_cast<GLfloat>(context.lineWidth) * 0.5f : 0.0f,
+                static_cast<GLfloat>(context.viewport[2]) * 0.5f,
+                static_cast<GLfloat>(context.viewport[3]) * 0.5f);
+  }
+  context.dirty = 0;
+}
+
+void pointAttribute(GLuint location, GLint size, GLsizei stride, size_t offset) {
+  glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offset));
+}
+
+// Attribute pointers for the layout of `kind`; the wide-line attributes are off (and read
+// as zero) for the other kinds.
+void applyLayout(Gl1Context& context, BatchKind kind) {
+  const bool wide = kind == BatchKind::kWideLines;
+  if (context.applied.layout != BatchKind::kNone &&
+      (context.applied.layout == BatchKind::kWideLines) == wide) {
+    return;
+  }
+  const GLsizei stride = wide ? sizeof(WideVertex) : sizeof(Vertex);
+  pointAttribute(kPositionAttribute, 3, stride, offsetof(Vertex, position));
+  pointAttribute(kNormalAttribute, 3, stride, offsetof(Vertex, normal));
+  pointAttribute(kColorAttribute, 4, stride, offsetof(Vertex, color));
+  if (wide) {
+    pointAttribute(kOtherEndAttribute, 3, stride, offsetof(WideVertex, otherEnd));
+    pointAttribute(kSideAttribute, 1, stride, offsetof(WideVertex, side));
+    glEnableVertexAttribArray(kOtherEndAttribute);
+    glEnableVertexAttribArray(kSideAttribute);
+  } else {
+    glDisableVertexAttribArray(kOtherEndAttribute);
+    glDisableVertexAttribArray(kSideAttribute);
+    glVertexAttrib3f(kOtherEndAttribute, 0.0f, 0.0f, 0.0f);
+    glVertexAttrib1f(kSideAttribute, 0.0f);
+  }
+  context.applied.layout = kind;
+}
+
+// Draws the batch in the state it was recorded under: one upload of its vertices and
+// indices into the re-used buffers, one draw.
+void drawBatch(Gl1Context& context) {
+  if (context.indices.empty()) return;
+  const BatchKind kind = context.batchKind;
+  applyRasterState(context);
+  applyUniforms(context);
+  applyLayout(context, kind);
+  // NOTE: glBufferData rather than glBufferSubData: new storage for every batch, so the
+  // driver never waits for the previous draw to finish reading the old one.
+  if (kind == BatchKind::kWideLines) {
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(context.wideVertices.size() * sizeof(WideVertex)),
+                 context.wideVertices.data(), GL_STREAM_DRAW);
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(context.vertices.size() * sizeof(Vertex)),
+                 context.vertices.data(), GL_STREAM_DRAW);
+  }
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(context.indices.size() * sizeof(GLushort)),
+               context.indices.data(), GL_STREAM_DRAW);
+  glDrawElements(kind == BatchKind::kLines ? GL_LINES : GL_TRIANGLES,
+                 static_cast<GLsizei>(context.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+  context.vertices.clear();
+  context.wideVertices.clear();
+  context.indices.clear();
+}
+
+// Called before any state a recorded batch depends on changes.
+void drawPending(Gl1Context& context) {
+  if (!context.indices.empty()) drawBatch(context);
+}
+
+// ---- Recording ------------------------------------------------------------------------------
+
+BatchKind kindOf(const Gl1Context& context, GLenum mode) {
+  if (mode == GL_QUADS || mode == GL_QUAD_STRIP) return BatchKind::kTriangles;
+#ifdef VELMORA_GL1_FAULTS
+  if (faulty(context, kGl1FaultThinWideLines)) return BatchKind::kLines;
+#endif
+  return context.lineWidth > 1 ? BatchKind::kWideLines : BatchKind::kLines;
+}
+
+// The batch's vertex count, whichever layout it has.
+size_t batchVertexCount(const Gl1Context& context) {
+  return context.batchKind == BatchKind::kWideLines ? context.wideVertices.size()
+                                                    : context.vertices.size();
+}
+
+void addIndex(Gl1Context& context, size_t base, size_t offset) {
+  context.indices.push_back(static_cast<GLushort>(base + offset));
+}
+
+// Quads as two triangles each, split v1-v3 (Mesa's split, so colours interpolate alike).
+void addQuads(Gl1Context& context, const std::vector<Vertex>& corners) {
+  const size_t count = corners.size() - corners.size() % 4;
+  const size_t base = context.vertices.size();
+  context.vertices.insert(context.vertices.end(), corners.begin(), corners.begin() + count);
+  for (size_t quad = 0; quad < count; quad += 4) {
+    for (size_t offset : {0, 1, 3, 1, 2, 3}) addIndex(context, base, quad + offset);
+  }
+}
+
+// A quad strip as two triangles per step, split v0-v3 of each step as Mesa does.
+void addQuadStrip(Gl1Context& context, const std::vector<Vertex>& strip) {
+  const size_t count = strip.size() - strip.size() % 2;
+  if (count < 4) return;
+  const size_t base = context.vertices.size();
+  context.vertices.insert(context.vertices.end(), strip.begin(), strip.begin() + count);
+  for (size_t step = 0; step + 3 < count; step += 2) {
+    for (size_t offset : {2, 0, 3, 0, 1, 3}) addIndex(context, base, step + offset);
+  }
+}
+
+// The segments of GL_LINES (pairs) or GL_LINE_LOOP (each vertex to the next, the last back
+// to the first), as pairs of indices into `ends`.
+std::vector<std::pair<size_t, size_t>> segmentsOf(GLenum mode, size_t count) {
+  std::vector<std::pair<size_t, size_t>> segments;
+  if (mode == GL_LINES) {
+    for (size_t i = 0; i + 1 < count; i += 2) segments.emplace_back(i, i + 1);
+  } else if (count >= 2) {
+    for (size_t i = 0; i + 1 < count; ++i) segments.emplace_back(i, i + 1);
+    segments.emplace_back(count - 1, 0);
+  }
+  return segments;
+}
+
+void addThinLines(Gl1Context& context, GLenum mode, const std::vector<Vertex>& ends) {
+  const size_t base = context.vertices.size();
+  context.vertices.insert(context.vertices.end(), ends.begin(), ends.end());
+  for (const auto& [from, to] : segmentsOf(mode, ends.size())) {
+    addIndex(context, base, from);
+    addIndex(context, base, to);
+  }
+}
+
+// Each segment as a quad of four corners, two at each end, on either side of the line.
+void addWideLines(Gl1Context& context, GLenum mode, const std::vector<Vertex>& ends) {
+  for (const auto& [from, to] : segmentsOf(mode, ends.size())) {
+    const size_t base = context.wideVertices.size();
+    const Vertex& a = ends[from];
+    const Vertex& b = ends[to];
+    struct Corner {
+      const Vertex* end;
+      const Vertex* other;
+      GLfloat side;
+    };
+    const Corner corners[4] = {{&a, &b, -1.0f}, {&a, &b, 1.0f}, {&b, &a, -1.0f}, {&b, &a, 1.0f}};
+    for (const Corner& corner : corners) {
+      const GLfloat* other = corner.other->position;
+      context.wideVertices.push_back({*corner.end, {other[0], other[1], other[2]}, corner.side});
+    }
+    for (size_t offset : {0, 1, 3, 0, 3, 2}) addIndex(context, base, offset);
+  }
+}
+
+// The vertices a primitive of `count` recorded vertices adds to its batch.
+size_t batchCost(BatchKind kind, GLenum mode, size_t count) {
+  if (kind != BatchKind::kWideLines) return count;
+  return 4 * segmentsOf(mode, count).size();
+}
+
+}  // namespace
+
+// ---- Context --------------------------------------------------------------------------------
+
+namespace {
+
+GLuint compileShader(GLenum type, const char* source) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint compiled = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+  if (compiled != GL_TRUE) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// The one program, with the attribute locations bound; 0 when it does not build.
+GLuint buildProgram() {
+  const GLuint vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+  GLuint program = 0;
+  if (vertex && fragment) {
+    program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, kPositionAttribute, "aPosition");
+    glBindAttribLocation(program, kNormalAttribute, "aNormal");
+    glBindAttribLocation(program, kColorAttribute, "aColor");
+    glBindAttribLocation(program, kOtherEndAttribute, "aOtherEnd");
+    glBindAttribLocation(program, kSideAttribute, "aSide");
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+      glDeleteProgram(program);
+      program = 0;
+    }
+  }
+  if (vertex) glDeleteShader(vertex);
+  if (fragment) glDeleteShader(fragment);
+  return program;
+}
+
+}  // namespace
+
+Gl1Context* gl1CreateContext() {
+  const GLuint program = buildProgram();
+  if (!program) return nullptr;
+  Gl1Context* context = new Gl1Context;
+  context->program = program;
+  for (Matrix& matrix : context->modelView) matrix = kIdentity;
+  for (Matrix& matrix : context->projection) matrix = kIdentity;
+  glGenBuffers(1, &context->vertexBuffer);
+  glGenBuffers(1, &context->indexBuffer);
+  Uniforms& u = context->uniforms;
+  u.modelView = glGetUniformLocation(program, "uModelView");
+  u.mvp = glGetUniformLocation(program, "uMvp");
+  u.normalMatrix = glGetUniformLocation(program, "uNormalMatrix");
+  u.switches = glGetUniformLocation(program, "uSwitches");
+  u.lightPosition = glGetUniformLocation(program, "uLightPosition");
+  u.lightAmbient = glGetUniformLocation(program, "uLightAmbient");
+  u.lightDiffuse = glGetUniformLocation(program, "uLightDiffuse");
+  u.sceneAmbient = glGetUniformLocation(program, "uSceneAmbient");
+  u.materialAmbient = glGetUniformLocation(program, "uMaterialAmbient");
+  u.materialDiffuse = glGetUniformLocation(program, "uMaterialDiffuse");
+  u.wideLine = glGetUniformLocation(program, "uWideLine");
+  // GL's first viewport is the window's size, which ES has already set.
+  glGetIntegerv(GL_VIEWPORT, context->viewport);
+  context->vertices.reserve(kGl1MaxBatchVertices);
+  context->indices.reserve(kGl1MaxBatchVertices);
+  return context;
+}
+
+void gl1MakeCurrent(Gl1Context* context) {
+  if (gCurrent) drawPending(*gCurrent);
+  gCurrent = context;
+  if (!context) return;
+  // Another user of the ES context may have changed anything: everything is sent again.
+  glUseProgram(context->program);
+  glBindBuffer(GL_ARRAY_BUFFER, context->vertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, context->indexBuffer);
+  glEnableVertexAttribArray(kPositionAttribute);
+  glEnableVertexAttribArray(kNormalAttribute);
+  glEnableVertexAttribArray(kColorAttribute);
+  glUniform4fv(context->uniforms.sceneAmbient, 1, kSceneAmbient);
+  context->applied = AppliedState{};
+  context->dirty = kDirtyAll;
+}
+
+void gl1DestroyContext(Gl1Context* context) {
+  if (!context) return;
+  if (gCurrent == context) gCurrent = nullptr;
+  glDeleteBuffers(1, &context->vertexBuffer);
+  glDeleteBuffers(1, &context->indexBuffer);
+  glDeleteProgram(context->program);
+  delete context;
+}
+
+void gl1Flush() {
+  if (gCurrent) drawPending(*gCurrent);
+}
+
+#ifdef VELMORA_GL1_FAULTS
+void gl1SetFaults(uint32_t faults) {
+  if (!gCurrent) return;
+  drawPending(*gCurrent);
+  gCurrent->faults = faults;
+  gCurrent->dirty = kDirtyAll;
+}
+#endif
+
+// ---- Immediate mode -------------------------------------------------------------------------
+
+void gl1Begin(GLenum mode) {
+  if (!gCurrent || gCurrent->inBegin) return;
+  Gl1Context& context = *gCurrent;
+  if (mode != GL_LINES && mode != GL_LINE_LOOP && mode != GL_QUADS && mode != GL_QUAD_STRIP) {
+    return;
+  }
+  const BatchKind kind = kindOf(context, mode);
+  if (kind != context.batchKind) {
+    drawPending(context);
+    context.batchKind = kind;
+    context.dirty |= kDirtyWideLine;
+  }
+  context.inBegin = true;
+  context.mode = mode;
+  context.primitive.clear();
+}
+
+void gl1End() {
+  if (!gCurrent || !gCurrent->inBegin) return;
+  Gl1Context& context = *gCurrent;
+  context.inBegin = false;
+  std::vector<Vertex>& recorded = context.primitive;
+  const size_t room = static_cast<size_t>(kGl1MaxBatchVertices);
+  if (batchVertexCount(context) + batchCost(context.batchKind, context.mode, recorded.size()) >
+      room) {
+    drawPending(context);
+  }
+  while (batchCost(context.batchKind, context.mode, recorded.size()) > room) recorded.pop_back();
+  switch (context.batchKind) {
+    case BatchKind::kTriangles:
+      if (context.mode == GL_QUADS) {
+        addQuads(context, recorded);
+      } else {
+        addQuadStrip(context, recorded);
+      }
+      break;
+    case BatchKind::kLines:
+      addThinLines(context, context.mode, recorded);
+      break;
+    case BatchKind::kWideLines:
+      addWideLines(context, context.mode, recorded);
+      break;
+    case BatchKind::kNone:
+      break;
+  }
+}
+
+void gl1Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
+  if (!gCurrent || !gCurrent->inBegin) return;
+  const Gl1Context& context = *gCurrent;
+  gCurrent->primitive.push_back(
+      {{x, y, z},
+       {context.normal[0], context.normal[1], context.normal[2]},
+       {context.color[0], context.color[1], context.color[2], context.color[3]}});
+}
+
+void gl1Vertex2f(GLfloat x, GLfloat y) {
+  gl1Vertex3f(x, y, 0.0f);
+}
+
+void gl1Color4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+  if (!gCurrent) return;
+  GLfloat* color = gCurrent->color;
+  color[0] = red;
+  color[1] = green;
+  color[2] = blue;
+  color[3] = alpha;
+}
+
+void gl1Color3f(GLfloat red, GLfloat green, GLfloat blue) {
+  gl1Color4f(red, green, blue, 1.0f);
+}
+
+void gl1Normal3f(GLfloat x, GLfloat y, GLfloat z) {
+  if (!gCurrent) return;
+  GLfloat* normal = gCurrent->normal;
+  normal[0] = x;
+  normal[1] = y;
+  normal[2] = z;
+}
+
+void gl1LineWidth(GLfloat width) {
+  if (!gCurrent || !(width > 0.0f)) return;
+  Gl1Context& context = *gCurrent;
+  // Non-antialiased lines are a whole number of pixels wide, at least one.
+  const int32_t pixels = std::max(1, static_cast<int32_t>(std::lround(width)));
+  if (pixels == context.lineWidth) return;
+  if (context.batchKind != BatchKind::kTriangles) drawPending(context);
+  context.lineWidth = pixels;
+  context.dirty |= kDirtyWideLine;
+}
+
+// ---- Matrices -------------------------------------------------------------------------------
+
+void gl1MatrixMode(GLenum mode) {
+  if (!gCurrent || (mode != GL_MODELVIEW && mode != GL_PROJECTION)) return;
+  gCurrent->matrixMode = mode;
+}
+
+namespace {
+
+// The current matrix, after the batch recorded under it is drawn.
+Matrix& changingMatrix(Gl1Context& context) {
+  drawPending(context);
+  context.dirty |= kDirtyMatrices;
+  return currentMatrix(context);
+}
+
+// current = current * right, as every GL matrix call but the load does.
+void multiplyCurrent(const Matrix& right) {
+  if (!gCurrent) return;
+  Matrix& current = changingMatrix(*gCurrent);
+  current = multiply(current, right);
+}
+
+}  // namespace
+
+void gl1LoadIdentity() {
+  if (!gCurrent) return;
+  changingMatrix(*gCurrent) = kIdentity;
+}
+
+void gl1PushMatrix() {
+  if (!gCurrent) return;
+  Gl1Context& context = *gCurrent;
+  const bool projection = context.matrixMode == GL_PROJECTION;
+  int32_t& depth = projection ? context.projectionDepth : context.modelViewDepth;
+  Matrix* stack = projection ? context.projection : context.modelView;
+  if (depth >= (projection ? kProjectionDepth : kModelViewDepth)) return;  // overflow: ignored
+  stack[depth] = stack[depth - 1];
+  ++depth;
+}
+
+void gl1PopMatrix() {
+  if (!gCurrent) return;
+  Gl1Context& context = *gCurrent;
+  int32_t& depth =
+      context.matrixMode == GL_PROJECTION ? context.projectionDepth : context.modelViewDepth;
+  if (depth <= 1) return;  // underflow: ignored
+  drawPending(context);
+  context.dirty |= kDirtyMatrices;
+  --depth;
+}
+
+void gl1Translatef(GLfloat x, GLfloat y, GLfloat z) {
+  if (!gCurrent) return;
+  Matrix& m = changingMatrix(*gCurrent);
+  // Only the last column changes: m * T.
+  for (int32_t row = 0; row < 4; ++row) {
+    m.m[12 + row] = m.m[row] * x + m.m[4 + row] * y + m.m[8 + row] * z + m.m[12 + row];
+  }
+}
+
+void gl1Scalef(GLfloat x, GLfloat y, GLfloat z) {
+  if (!gCurrent) return;
+  Matrix& m = changingMatrix(*gCurrent);
+  for (int32_t row = 0; row < 4; ++row) {
+    m.m[row] *= x;
+    m.m[4 + row] *= y;
+    m.m[8 + row] *= z;
+  }
+}
+
+void gl1Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+  const GLfloat length = std::sqrt(x * x + y * y + z * z);
+  if (length <= kMinAxisLength) return;
+  x /= length;
+  y /= length;
+  z /= length;
+  const GLfloat s = std::sin(angle * kDegreesToRadians);
+  const GLfloat c = std::cos(angle * kDegreesToRadians);
+  const GLfloat t = 1.0f - c;
+  // GL's rotation matrix about the unit axis (x, y, z), column-major.
+  const Matrix rotation = {{x * x * t + c, y * x * t + z * s, x * z * t - y * s, 0.0f,
+                            x * y * t - z * s, y * y * t + c, y * z * t + x * s, 0.0f,
+                            x * z * t + y * s, y * z * t - x * s, z * z * t + c, 0.0f, 0.0f, 0.0f,
+                            0.0f, 1.0f}};
+  multiplyCurrent(rotation);
+}
+
+void gl1Frustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+                GLdouble zFar) {
+  const GLfloat l = static_cast<GLfloat>(left), r = static_cast<GLfloat>(right);
+  const GLfloat b = static_cast<GLfloat>(bottom), t = static_cast<GLfloat>(top);
+  const GLfloat n = static_cast<GLfloat>(zNear), f = static_cast<GLfloat>(zFar);
+  if (n <= 0.0f || f <= 0.0f || l == r || b == t || n == f) return;  // GL_INVALID_VALUE
+  const Matrix frustum = {{(2.0f * n) / (r - l), 0.0f, 0.0f, 0.0f, 0.0f, (2.0f * n) / (t - b), 0.0f,
+                           0.0f, (r + l) / (r - l), (t + b) / (t - b), -(f + n) / (f - n), -1.0f,
+                           0.0f, 0.0f, -(2.0f * f * n) / (f - n), 0.0f}};
+  multiplyCurrent(frustum);
+}
+
+void gl1Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+              GLdouble zFar) {
+  const GLfloat l = static_cast<GLfloat>(left), r = static_cast<GLfloat>(right);
+  const GLfloat b = static_cast<GLfloat>(bottom), t = static_cast<GLfloat>(top);
+  const GLfloat n = static_cast<GLfloat>(zNear), f = static_cast<GLfloat>(zFar);
+  if (l == r || b == t || n == f) return;  // GL_INVALID_VALUE
+  const Matrix ortho = {{2.0f / (r - l), 0.0f, 0.0f, 0.0f, 0.0f, 2.0f / (t - b), 0.0f, 0.0f, 0.0f,
+                         0.0f, -2.0f / (f - n), 0.0f, -(r + l) / (r - l), -(t + b) / (t - b),
+                         -(f + n) / (f - n), 1.0f}};
+  multiplyCurrent(ortho);
+}
+
+// ---- Lighting -------------------------------------------------------------------------------
+
+void gl1Lightfv(GLenum light, GLenum name, const GLfloat* params) {
+  if (!gCurrent || light != GL_LIGHT0 || !params) return;
+  Gl1Context& context = *gCurrent;
+  GLfloat* target = name == GL_AMBIENT    ? context.lightAmbient
+                    : name == GL_DIFFUSE  ? context.lightDiffuse
+                    : name == GL_POSITION ? context.lightPosition
+                                          : nullptr;
+  if (!target) return;
+  drawPending(context);
+  context.dirty |= kDirtyLight;
+  if (name != GL_POSITION) {
+    std::memcpy(target, params, 4 * sizeof(GLfloat));
+    return;
+  }
+  // The position is kept in eye coordinates, through the model-view of this moment.
+  const Matrix& m = context.modelView[context.modelViewDepth - 1];
+  for (int32_t row = 0; row < 4; ++row) {
+    target[row] = m.m[row] * params[0] + m.m[4 + row] * params[1] + m.m[8 + row] * params[2] +
+                  m.m[12 + row] * params[3];
+  }
+}
+
+void gl1ColorMaterial(GLenum face, GLenum mode) {
+  (void)face;  // one-sided lighting: the front material is the one used
+  if (!gCurrent || (mode != GL_AMBIENT && mode != GL_DIFFUSE && mode != GL_AMBIENT_AND_DIFFUSE)) {
+    return;
+  }
+  if (mode == gCurrent->colorMaterialMode) return;
+  drawPending(*gCurrent);
+  gCurrent->colorMaterialMode = mode;
+  gCurrent->dirty |= kDirtySwitches;
+}
+
+namespace {
+
+// Sets one of the layer's enables, drawing the batch first when it changes.
+void setEnable(GLenum cap, bool on) {
+  if (!gCurrent) return;
+  Gl1Context& context = *gCurrent;
+  bool* flag = cap == GL_LIGHTING         ? &context.lighting
+               : cap == GL_LIGHT0         ? &context.light0
+               : cap == GL_COLOR_MATERIAL ? &context.colorMaterial
+               : cap == GL_NORMALIZE      ? &context.normalize
+               : cap == GL_DEPTH_TEST     ? &context.depthTest
+               : cap == GL_BLEND          ? &context.blend
+                                          : nullptr;
+  if (!flag || *flag == on) return;
+  drawPending(context);
+  if (cap == GL_COLOR_MATERIAL && !on) {
+    // While it was on, the material followed the current colour; it keeps the last one.
+    const GLenum mode = context.colorMaterialMode;
+    if (mode != GL_DIFFUSE)
+      std::memcpy(context.materialAmbient, context.color, sizeof(context.color));
+    if (mode != GL_AMBIENT)
+      std::memcpy(context.materialDiffuse, context.color, sizeof(context.color));
+  }
+  *flag = on;
+  context.dirty |= kDirtySwitches | kDirtyLight;
+}
+
+}  // namespace
+
+void gl1Enable(GLenum cap) {
+  setEnable(cap, true);
+}
+
+void gl1Disable(GLenum cap) {
+  setEnable(cap, false);
+}
+
+// ---- Pass-through state ---------------------------------------------------------------------
+
+void gl1BlendFunc(GLenum source, GLenum destination) {
+  if (!gCurrent) return;
+  Gl1Context& context = *gCurrent;
+  if (context.blendSource == source && context.blendDestination == destination) return;
+  drawPending(context);
+  context.blendSource = source;
+  context.blendDestination = destination;
+}
+
+void gl1DepthFunc(GLenum func) {
+  if (!gCurrent || gCurrent->depthFunc == func) return;
+  drawPending(*gCurrent);
+  gCurrent->depthFunc = func;
+}
+
+void gl1DepthMask(GLboolean flag) {
+  if (!gCurrent || gCurrent->depthMask == (flag != GL_FALSE)) return;
+  drawPending(*gCurrent);
+  gCurrent->depthMask = flag != GL_FALSE;
+}
+
+void gl1Clear(GLbitfield mask) {
+  if (!gCurrent) return;
+  drawPending(*gCurrent);
+  // The clear honours the depth mask, so ES gets the recorded one first.
+  applyRasterState(*gCurrent);
+  glClear(mask);
+}
+
+void gl1ClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+  if (!gCurrent) return;
+  glClearColor(red, green, blue, alpha);
+}
+
+void gl1Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+  if (!gCurrent) return;
+  Gl1Context& context = *gCurrent;
+  drawPending(context);
+  context.viewport[0] = x;
+  context.viewport[1] = y;
+  context.viewport[2] = width;
+  context.viewport[3] = height;
+  context.dirty |= kDirtyWideLine;
+  glViewport(x, y, width, height);
+}
