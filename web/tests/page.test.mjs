@@ -159,7 +159,7 @@ describe('fullscreen', () => {
       await enter(page);
       await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 10000 });
       await frames(page, 5);
-      const screen = await page.evaluate(() => [innerWidth, innerHeight]);
+      const screen = await page.evaluate(() => [screen.width, screen.height]);
       const size = await page.$eval('#canvas', (canvas) => [canvas.width, canvas.height]);
       assert.deepEqual(size, screen, 'the drawing buffer is the screen');
       assert.notDeepEqual(size, [kWidth, kHeight]);

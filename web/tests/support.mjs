@@ -15,6 +15,8 @@ mkdirSync(outputDir, { recursive: true });
 
 export const kWidth = 900;   // the canvas in CSS pixels, as the desktop window
 export const kHeight = 700;
+const kViewWidth = 1280;   // the browser's view and screen, CSS pixels
+const kViewHeight = 900;
 // A channel apart by more than this counts as a differing pixel: well above SwiftShader's
 // and llvmpipe's rounding of the same colour, well below any change of surface.
 export const kLevels = 32;
@@ -29,7 +31,9 @@ export async function launchBrowser({ webgl = true } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'velmora-chromium-'));
   const args = [
     '--no-first-run', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync', '--disable-default-apps', '--mute-audio', '--window-size=1280,900',
+    '--disable-sync', '--disable-default-apps', '--mute-audio', `--window-size=${kViewWidth},${kViewHeight}`,
+    // Headless Chromium's screen, which fullscreen fills: the window's size.
+    `--screen-info={${kViewWidth}x${kViewHeight}}`,
     webgl ? '--use-angle=swiftshader' : '--disable-webgl',
     webgl ? '--enable-unsafe-swiftshader' : '--disable-3d-apis',
   ];
@@ -40,7 +44,7 @@ export async function launchBrowser({ webgl = true } = {}) {
     headless: true,
     userDataDir: profile,
     args,
-    defaultViewport: { width: 1280, height: 900, deviceScaleFactor: 1 },
+    defaultViewport: null,  // the window's own size, at device pixel ratio 1
   });
   // The profile goes with the browser; Chromium may still be writing it as it exits.
   const close = browser.close.bind(browser);
