@@ -5,8 +5,8 @@
 #include <emscripten/emscripten.h>
 
 #include "app/shell.h"
-#include "render/gl_state.h"
 #include "gl1/gl1.h"
+#include "render/gl_state.h"
 
 namespace {
 

@@ -26,13 +26,11 @@ velmora_draw_through_gl1(velmora_render)
 velmora_draw_through_gl1(velmora_text)
 
 # The web frame benchmark: the benchmark's states drawn through the same renderer.
-if(EXISTS ${PROJECT_SOURCE_DIR}/bench/web_frame_bench.cpp)
 add_executable(velmora_web_bench ${PROJECT_SOURCE_DIR}/bench/web_frame_bench.cpp)
 target_include_directories(velmora_web_bench PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(velmora_web_bench PRIVATE velmora_shell velmora_render velmora_gl1
                                                 velmora_warnings)
 target_link_options(velmora_web_bench PRIVATE ${VELMORA_WEB_LINK_OPTIONS})
-endif()
 
 # The page and what it shows beside the game; copied again whenever one changes.
 set(velmoraPage

@@ -9,9 +9,9 @@
 
 #include "render/frame.h"
 #include "sim/state.h"
-#include "text/title.h"
 #include "tests/support/image.h"
 #include "tests/support/offscreen.h"
+#include "text/title.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
