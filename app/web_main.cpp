@@ -32,6 +32,16 @@ EM_JS(void, pageStartFailed, (const char* reason), {
   if (Module.velmoraFailed) Module.velmoraFailed(UTF8ToString(reason));
 });
 
+#ifdef VELMORA_GL1_FAULTS
+// Test builds only: the layer's faults asked for by the page's address, ?gl1-faults=BITS, so
+// the browser tests can show that their comparison catches a broken layer.
+// clang-format off
+EM_JS(uint32_t, pageGl1Faults, (), {
+  return Number(new URLSearchParams(location.search).get('gl1-faults')) >>> 0;
+});
+// clang-format on
+#endif
+
 namespace {
 
 // Releases GL (the layer's state, then SDL's context), the window and SDL.
@@ -81,6 +91,9 @@ int main(int, char**) {
     return 1;
   }
   gl1MakeCurrent(layer);
+#ifdef VELMORA_GL1_FAULTS
+  gl1SetFaults(pageGl1Faults());
+#endif
   setFixedGlState();
 
   // Main loop: the browser calls webPass before each repaint until the game ends.

@@ -82,6 +82,9 @@ inRoot() {
   mkdir -p "$work/root"
   cp -a --reflink=auto "$prepared/." "$work/root/"
   rm -f "$work/root/.prepared"
+  # This machine's certificate authorities, so npm reaches its registry from inside the
+  # root the way it does from the host.
+  cp /etc/ssl/certs/ca-certificates.crt "$work/root/etc/ssl/certs/ca-certificates.crt"
   mkdir -p "$webCache"
   log "running the web build inside the $release root"
   VELMORA_WEB_CACHE="$cacheRoot" VELMORA_WEB_JOBS="$jobs" \
@@ -170,6 +173,18 @@ buildWeb() {
   cmake --build "$build" --target velmora_web_zip >&2
 }
 
+# The same game with the layer's test-only faults built in, which the page's address
+# switches on: the browser tests show with it that their comparison catches a broken layer.
+buildFaulty() {
+  local sdlDir
+  sdlDir=$(buildSdl3)
+  log "building the game with the layer's test faults in $build/faults"
+  emcmake cmake -S "$top" -B "$build/faults" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DSDL3_DIR="$sdlDir" -DVELMORA_GL1_TEST_FAULTS=ON >"$build/faults-configure.log" 2>&1 ||
+    { cat "$build/faults-configure.log" >&2; return 1; }
+  cmake --build "$build/faults" -j "$jobs" --target velmora >&2
+}
+
 # Puppeteer from the lock file; its browser download is skipped, Debian's chromium is used.
 npmInstall() {
   if [ -f "$top/node_modules/.package-lock.json" ] &&
@@ -178,6 +193,7 @@ npmInstall() {
   fi
   log "installing the test modules (npm ci)"
   (cd "$top" && PUPPETEER_SKIP_DOWNLOAD=1 npm_config_cache="$webCache/npm" \
+    npm_config_cafile=/etc/ssl/certs/ca-certificates.crt \
     npm ci --no-audit --no-fund --loglevel=error >&2)
   cp "$top/package-lock.json" "$top/node_modules/.velmora-lock"
 }
@@ -191,6 +207,7 @@ onDebian13() {
   case "$command" in
     test)
       buildWeb
+      buildFaulty
       buildNative velmora_reference_frame
       npmInstall
       log "browser tests"

@@ -1,5 +1,6 @@
 // The web build in headless Chromium: the page, the start frame against the native one,
-// the keys, fullscreen, the end of the game, a browser without WebGL and the ZIP.
+// a broken layer caught by that comparison, the keys, fullscreen, the end of the game, a
+// browser without WebGL, and the ZIP served as it would be hosted.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -26,6 +27,26 @@ const kCoverageTolerance = 0.2;
 const isFrameGreen = (r, g, b) => g > 190 && r < 90 && b < 120;
 const isEdgeWhite = (r, g, b) => r > 220 && g > 220 && b > 220;
 const normalise = (text) => text.replace(/\s+/g, ' ').trim();
+
+// What is wrong with a browser frame of the start state against the native one: an empty
+// list when it passes. Writes the map of differing pixels as NAME.png.
+function startFrameFaults(web, name, t) {
+  const faults = [];
+  const differing = compare(web, native.image, name);
+  t.diagnostic(`${differing} of ${kWidth * kHeight} pixels more than ${kLevels} levels ` +
+               `apart from the native frame (bound ${kMaxDifferingPixels})`);
+  if (differing > kMaxDifferingPixels) faults.push(`${differing} pixels differ`);
+  for (const [part, isColour] of [['window frame', isFrameGreen], ['cube edge', isEdgeWhite]]) {
+    const webCount = countPixels(web, isColour);
+    const nativeCount = countPixels(native.image, isColour);
+    t.diagnostic(`${part} pixels: ${webCount} in the browser, ${nativeCount} native`);
+    if (nativeCount < 500) faults.push(`the native frame shows too little ${part}`);
+    if (Math.abs(webCount - nativeCount) > kCoverageTolerance * nativeCount) {
+      faults.push(`${part} coverage ${webCount} against ${nativeCount} natively`);
+    }
+  }
+  return faults;
+}
 
 let browser;
 let server;
@@ -70,18 +91,7 @@ describe('the page', () => {
     const size = await page.$eval('#canvas', (canvas) => [canvas.width, canvas.height]);
     assert.deepEqual(size, [kWidth, kHeight], 'the drawing buffer at device pixel ratio 1');
     const web = await canvasImage(page, 'web-start');
-    const differing = compare(web, native.image, 'web-start-difference');
-    t.diagnostic(`${differing} of ${kWidth * kHeight} pixels more than ${kLevels} levels ` +
-                 `apart from the native frame (bound ${kMaxDifferingPixels})`);
-    assert.ok(differing <= kMaxDifferingPixels, `${differing} pixels differ`);
-    for (const [name, isColour] of [['window frame', isFrameGreen], ['cube edge', isEdgeWhite]]) {
-      const webCount = countPixels(web, isColour);
-      const nativeCount = countPixels(native.image, isColour);
-      t.diagnostic(`${name} pixels: ${webCount} in the browser, ${nativeCount} native`);
-      assert.ok(nativeCount > 500, `the native frame shows the ${name}s`);
-      assert.ok(Math.abs(webCount - nativeCount) <= kCoverageTolerance * nativeCount,
-                `${name} coverage ${webCount} against ${nativeCount} natively`);
-    }
+    assert.deepEqual(startFrameFaults(web, 'web-start-difference', t), []);
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -177,6 +187,34 @@ describe('fullscreen', () => {
       await frames(page, 5);
       assert.deepEqual(await page.$eval('#canvas', (canvas) => [canvas.width, canvas.height]),
                        [kWidth, kHeight]);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+});
+
+// The same game built with the layer's test-only faults, switched on by the address: each
+// fault must fail the start-frame comparison, and the build with none switched on passes.
+describe('a broken layer fails the start-frame comparison', () => {
+  let faulty;
+  before(async () => { faulty = await serve(join(buildWeb, 'faults')); });
+  after(async () => { await faulty?.close(); });
+
+  for (const [fault, bits, fails] of [
+    ['no fault switched on', 0, false],
+    ['colour material off', 1, true],
+    ['a directional light', 2, true],
+    ['wide lines drawn 1 px wide', 4, true],
+  ]) {
+    test(`${fault}: ${fails ? 'fails' : 'passes'}`, async (t) => {
+      const { page, problems } = await openPage(browser, `${faulty.url}?gl1-faults=${bits}`,
+                                                { heldClock: true });
+      await waitForGame(page);
+      await frames(page, 3);
+      const name = `fault-${bits}`;
+      const faults = startFrameFaults(await canvasImage(page, name), `${name}-difference`, t);
+      t.diagnostic(faults.length ? `caught: ${faults.join('; ')}` : 'nothing caught');
+      assert.equal(faults.length > 0, fails);
       assert.deepEqual(problems, []);
       await page.close();
     });
