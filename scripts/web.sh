@@ -214,7 +214,7 @@ onDebian13() {
       mkdir -p "$build/test-output"
       cd "$top"
       VELMORA_BUILD_WEB="$build" VELMORA_NATIVE="$native" \
-        node --test --test-concurrency=1 web/tests/
+        node --test --test-concurrency=1 --test-timeout=120000 web/tests/
       ;;
     bench)
       buildWeb

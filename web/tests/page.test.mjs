@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -78,7 +78,12 @@ describe('the page', () => {
     for (const key of ['SPACE', 'R', 'F11', 'ESC']) assert.match(keys, new RegExp(`\\b${key}\\b`));
     const icon = await page.$eval('link[rel="icon"]', (element) => element.href);
     assert.match(icon, /favicon\.png$/);
-    assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
+    const focused = () => page.evaluate(() => document.activeElement?.id ?? '');
+    assert.equal(await focused(), 'canvas', 'the canvas has the focus at load');
+    await page.evaluate(() => document.activeElement.blur());
+    assert.notEqual(await focused(), 'canvas');
+    await page.click('#canvas');
+    assert.equal(await focused(), 'canvas', 'a click gives the canvas the focus');
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -250,6 +255,19 @@ async function freePort() {
   return port;
 }
 
+// Resolves once something accepts connections on 127.0.0.1:port (10 s at most).
+async function waitForPort(port) {
+  for (let tries = 0; tries < 100; ++tries) {
+    const open = await new Promise((resolve) => {
+      const socket = connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+      socket.on('error', () => resolve(false));
+    });
+    if (open) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`nothing listens on port ${port}`);
+}
+
 describe('the ZIP', () => {
   test('unpacked and served by python3 -m http.server, it shows the game', async () => {
     const unpacked = mkdtempSync(join(tmpdir(), 'velmora-zip-'));
@@ -262,17 +280,9 @@ describe('the ZIP', () => {
     const python = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', String(port)],
                          { cwd: folder, stdio: 'ignore' });
     try {
-      const url = `http://127.0.0.1:${port}/`;
-      let page, problems;
-      for (let tries = 0; ; ++tries) {
-        try {
-          ({ page, problems } = await openPage(browser, url, { heldClock: true }));
-          break;
-        } catch (error) {
-          if (tries > 50) throw error;
-          await new Promise((resolve) => setTimeout(resolve, 100));
-        }
-      }
+      await waitForPort(port);
+      const { page, problems } = await openPage(browser, `http://127.0.0.1:${port}/`,
+                                                { heldClock: true });
       await waitForGame(page);
       await frames(page, 3);
       assert.equal(normalise(await page.title()), normalise(native.title));
