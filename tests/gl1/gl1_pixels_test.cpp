@@ -29,13 +29,15 @@ namespace {
 // lit colours by a level or two), and wide lines are quads the layer builds rather than
 // llvmpipe's own wide lines (their ends may differ by a pixel). Quads are split along the
 // same diagonal as Mesa's, so face colours interpolate alike.
-// Measured on Mesa 22 (llvmpipe): at most 18 pixels more than 32 levels apart and 151 more
-// than 4 in any scene; the limits leave room for another Mesa. A 1-pixel frame or cube edge
-// alone moves some 2,400 pixels, a wrong light or material some 8,000 or more.
-constexpr int32_t kFarApart = 32;         // levels: a pixel showing something else
-constexpr int32_t kMaxFarApart = 400;     // such pixels allowed per picture (of 630,000)
-constexpr int32_t kShadeApart = 4;        // levels: a visibly different shade
-constexpr int32_t kMaxShadeApart = 1500;  // such pixels allowed per picture
+// Measured on Mesa 22 and Mesa 25 (llvmpipe): at most 26 pixels more than 32 levels apart
+// and 159 more than 4 in any scene. The limits leave room for another Mesa and still fail a
+// 1-pixel frame or cube edge (some 2,500 pixels more than 32 apart), a wrong light or
+// material (8,000 or more), or quads split along the other diagonal (1,200 more than 4
+// apart in the room of glowing balls).
+constexpr int32_t kFarApart = 32;        // levels: a pixel showing something else
+constexpr int32_t kMaxFarApart = 200;    // such pixels allowed per picture (of 630,000)
+constexpr int32_t kShadeApart = 4;       // levels: a visibly different shade
+constexpr int32_t kMaxShadeApart = 600;  // such pixels allowed per picture
 
 struct Scene {
   const char* name;
@@ -183,7 +185,7 @@ Gl1Context* LayerPixels::layer = nullptr;
 int32_t LayerPixels::width = 0;
 int32_t LayerPixels::height = 0;
 
-TEST_F(LayerPixels, EsContextIsWhatTheWebBuildGets) {
+TEST_F(LayerPixels, LayerRunsOnAnEsContext) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(std::string(version).rfind("OpenGL ES ", 0), 0u) << version;
@@ -201,6 +203,30 @@ TEST_F(LayerPixels, EachSceneMatchesTheFixedFunctionPicture) {
                 difference.farApart, kFarApart, difference.shadeApart, kShadeApart, width * height);
     EXPECT_LE(difference.farApart, kMaxFarApart) << name;
     EXPECT_LE(difference.shadeApart, kMaxShadeApart) << name;
+  }
+}
+
+// Consecutive glBegin/glEnd pairs in one state are one draw. Counted from drawScene's order:
+// the room's lines, each window frame and each wall's counter (lighting goes back on after
+// each), the cube's faces and its edges, the HUD's bar and text together: 12; then each
+// ball's sphere (each ball moves the matrix), and a glowing ball's halo before it (blending
+// and depth writes differ). One glBegin/glEnd each would be hundreds: every sphere band and
+// every lit cell of the font is one.
+TEST_F(LayerPixels, PrimitivesInOneStateShareADraw) {
+  struct Case {
+    const char* name;
+    SimState state;
+    uint32_t draws;
+  };
+  const Case cases[] = {
+      {"start, four plain balls", SimState{}, 12 + 4},
+      {"64 plain balls", stateWithBalls(kMaxBalls, false), 12 + 64},
+      {"64 glowing balls", stateWithBalls(kMaxBalls, true), 12 + 2 * 64},
+  };
+  for (const Case& c : cases) {
+    const uint32_t before = gl1SceneDrawCount();
+    drawGl1Scene(width, height, c.state);
+    EXPECT_EQ(gl1SceneDrawCount() - before, c.draws) << c.name;
   }
 }
 

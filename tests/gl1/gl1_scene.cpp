@@ -28,3 +28,7 @@ void renderGl1Frame(SDL_Window* window, const SimState& state) {
 void setGl1SceneFaults(uint32_t faults) {
   gl1SetFaults(faults);
 }
+
+uint32_t gl1SceneDrawCount() {
+  return gl1DrawCount();
+}

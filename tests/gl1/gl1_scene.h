@@ -25,3 +25,5 @@ void renderGl1Frame(SDL_Window* window, const SimState& state);
 
 // The layer's test-only faults (Gl1Fault bits) from now on.
 void setGl1SceneFaults(uint32_t faults);
+// The draws the layer has issued so far.
+uint32_t gl1SceneDrawCount();

@@ -1,6 +1,6 @@
 // The GL 1.x layer on OpenGL ES 2.0: its state record, the two matrix stacks, immediate-mode
-// vertices recorded into batches, and the one program that draws a batch lit per vertex as
-// GL 1.x's fixed function does. What it covers is listed in gl1.h.
+// vertices recorded into batches, and the one program (in four variants) that draws a batch
+// lit per vertex as GL 1.x's fixed function does. What it covers is listed in gl1.h.
 #include <GLES2/gl2.h>
 
 #include "gl1/gl1.h"
@@ -34,7 +34,9 @@ constexpr GLuint kOtherEndAttribute = 3;  // wide lines: the segment's other end
 constexpr GLuint kSideAttribute = 4;      // wide lines: -1 or +1 across the line
 
 // Per-vertex lighting as GL 1.x computes it for one light with no specular, spot or
-// attenuation; wide lines widened along their minor axis in window pixels.
+// attenuation; wide lines widened along their minor axis in window pixels. Compiled in four
+// variants, lit or not and wide lines or not, so no vertex pays for what its draw does not
+// use (a software rasteriser runs both sides of a branch).
 constexpr const char* kVertexShader = R"(
 attribute vec3 aPosition;
 attribute vec3 aNormal;
@@ -44,22 +46,22 @@ attribute float aSide;
 uniform mat4 uModelView;
 uniform mat4 uMvp;
 uniform mat3 uNormalMatrix;
-uniform vec4 uSwitches;  // lighting, normalize, colour tracks ambient, colour tracks diffuse
+uniform vec3 uSwitches;  // normalize, colour tracks ambient, colour tracks diffuse
 uniform vec4 uLightPosition;  // eye coordinates; w 0 for a directional light
 uniform vec4 uLightAmbient;   // zero while light 0 is off
 uniform vec4 uLightDiffuse;
 uniform vec4 uSceneAmbient;
 uniform vec4 uMaterialAmbient;
 uniform vec4 uMaterialDiffuse;
-uniform vec3 uWideLine;  // half width in pixels (0: no widening), viewport half size
+uniform vec3 uWideLine;  // half width in pixels, viewport half size
 varying vec4 vColor;
 
 vec4 litColor() {
   vec4 eye = uModelView * vec4(aPosition, 1.0);
   vec3 normal = uNormalMatrix * aNormal;
-  if (uSwitches.y > 0.5) normal = normalize(normal);
-  vec4 ambient = uSwitches.z > 0.5 ? aColor : uMaterialAmbient;
-  vec4 diffuse = uSwitches.w > 0.5 ? aColor : uMaterialDiffuse;
+  if (uSwitches.x > 0.5) normal = normalize(normal);
+  vec4 ambient = uSwitches.y > 0.5 ? aColor : uMaterialAmbient;
+  vec4 diffuse = uSwitches.z > 0.5 ? aColor : uMaterialDiffuse;
   vec3 toLight = uLightPosition.w != 0.0
                      ? uLightPosition.xyz / uLightPosition.w - eye.xyz / eye.w
                      : uLightPosition.xyz;
@@ -70,9 +72,14 @@ vec4 litColor() {
 }
 
 void main() {
-  vColor = uSwitches.x > 0.5 ? litColor() : clamp(aColor, 0.0, 1.0);
+#if LIT
+  vColor = litColor();
+#else
+  vColor = clamp(aColor, 0.0, 1.0);
+#endif
   vec4 clip = uMvp * vec4(aPosition, 1.0);
-  if (uWideLine.x > 0.0) {
+#if WIDE
+  {
     // Both ends clipped to the near plane first, so each has a place on the screen.
     vec4 other = uMvp * vec4(aOtherEnd, 1.0);
     float selfIn = clip.z + clip.w;
@@ -83,6 +90,7 @@ void main() {
     vec2 across = run.x >= run.y ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
     clip.xy += aSide * uWideLine.x * across / uWideLine.yz * clip.w;
   }
+#endif
   gl_Position = clip;
 }
 )";
@@ -134,6 +142,19 @@ struct Uniforms {
       sceneAmbient, materialAmbient, materialDiffuse, wideLine;
 };
 
+// One variant of the program; each holds its own uniform values, so each keeps its own
+// record of which groups changed since it last drew.
+struct Program {
+  GLuint id = 0;
+  Uniforms uniforms{};
+  uint32_t uses = kDirtyAll;  // the uniform groups its variant reads
+  uint32_t dirty = kDirtyAll;
+};
+
+constexpr int32_t kLitVariant = 1;   // variant index bit: lit per vertex
+constexpr int32_t kWideVariant = 2;  // variant index bit: wide-line quads
+constexpr int32_t kVariantCount = 4;
+
 // The ES state the layer last set, so a draw sends only what changed; `known` false after
 // gl1MakeCurrent, when the ES context may hold anything.
 struct AppliedState {
@@ -145,6 +166,7 @@ struct AppliedState {
   GLenum blendSource = GL_ONE;
   GLenum blendDestination = GL_ZERO;
   BatchKind layout = BatchKind::kNone;  // the vertex layout the attribute pointers describe
+  int32_t variant = -1;                 // the program variant in use
 };
 
 }  // namespace
@@ -202,14 +224,14 @@ struct Gl1Context {
   std::vector<WideVertex> wideVertices;
   std::vector<GLushort> indices;
 
-  // The program, the one vertex and one index buffer every batch re-uses, and what ES holds.
-  GLuint program = 0;
+  // The program's variants, the one vertex and one index buffer every batch re-uses, and
+  // what ES holds.
+  Program programs[kVariantCount];
   GLuint vertexBuffer = 0;
   GLuint indexBuffer = 0;
-  Uniforms uniforms{};
-  uint32_t dirty = kDirtyAll;
   AppliedState applied;
   uint32_t faults = 0;  // test-only, see gl1SetFaults
+  uint32_t draws = 0;   // draws issued, for the tests
 };
 
 namespace {
@@ -298,39 +320,56 @@ void applyRasterState(Gl1Context& context) {
   applied.known = true;
 }
 
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
 bool faulty(const Gl1Context& context, uint32_t fault) {
   return (context.faults & fault) != 0;
 }
 #endif
 
-// The uniform groups that changed since the last draw.
-void applyUniforms(Gl1Context& context) {
-  const Uniforms& u = context.uniforms;
-  if (context.dirty & kDirtyMatrices) {
+// Marks uniform groups as changed for every variant.
+void markDirty(Gl1Context& context, uint32_t groups) {
+  for (Program& program : context.programs) program.dirty |= groups;
+}
+
+// The variant the batch draws with, in use, with the uniform groups that changed since it
+// last drew.
+void applyProgram(Gl1Context& context) {
+  const int32_t variant = (context.lighting ? kLitVariant : 0) |
+                          (context.batchKind == BatchKind::kWideLines ? kWideVariant : 0);
+  Program& program = context.programs[variant];
+  if (context.applied.variant != variant) {
+    glUseProgram(program.id);
+    context.applied.variant = variant;
+  }
+  const Uniforms& u = program.uniforms;
+  // Only what the variant reads: every call costs a trip through JavaScript in a browser.
+  const uint32_t dirty = program.dirty & program.uses;
+  if (dirty & kDirtyMatrices) {
     const Matrix& modelView = context.modelView[context.modelViewDepth - 1];
     const Matrix mvp = multiply(context.projection[context.projectionDepth - 1], modelView);
-    GLfloat normals[9];
-    normalMatrix(modelView, normals);
-    glUniformMatrix4fv(u.modelView, 1, GL_FALSE, modelView.m);
     glUniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp.m);
-    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normals);
+    if (program.uses & kDirtyLight) {
+      GLfloat normals[9];
+      normalMatrix(modelView, normals);
+      glUniformMatrix4fv(u.modelView, 1, GL_FALSE, modelView.m);
+      glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normals);
+    }
   }
-  if (context.dirty & kDirtySwitches) {
+  if (dirty & kDirtySwitches) {
     bool tracks = context.colorMaterial;
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
     if (faulty(context, kGl1FaultNoColorMaterial)) tracks = false;
 #endif
     const GLenum mode = context.colorMaterialMode;
     const bool ambient = tracks && (mode == GL_AMBIENT || mode == GL_AMBIENT_AND_DIFFUSE);
     const bool diffuse = tracks && (mode == GL_DIFFUSE || mode == GL_AMBIENT_AND_DIFFUSE);
-    glUniform4f(u.switches, context.lighting ? 1.0f : 0.0f, context.normalize ? 1.0f : 0.0f,
-                ambient ? 1.0f : 0.0f, diffuse ? 1.0f : 0.0f);
+    glUniform3f(u.switches, context.normalize ? 1.0f : 0.0f, ambient ? 1.0f : 0.0f,
+                diffuse ? 1.0f : 0.0f);
   }
-  if (context.dirty & kDirtyLight) {
+  if (dirty & kDirtyLight) {
     GLfloat position[4] = {context.lightPosition[0], context.lightPosition[1],
                            context.lightPosition[2], context.lightPosition[3]};
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
     if (faulty(context, kGl1FaultDirectionalLight)) position[3] = 0.0f;
 #endif
     glUniform4fv(u.lightPosition, 1, position);
@@ -338,14 +377,14 @@ void applyUniforms(Gl1Context& context) {
     glUniform4fv(u.lightDiffuse, 1, context.light0 ? context.lightDiffuse : kNoLight);
     glUniform4fv(u.materialAmbient, 1, context.materialAmbient);
     glUniform4fv(u.materialDiffuse, 1, context.materialDiffuse);
+    glUniform4fv(u.sceneAmbient, 1, kSceneAmbient);
   }
-  if (context.dirty & kDirtyWideLine) {
-    const bool wide = context.batchKind == BatchKind::kWideLines;
-    glUniform3f(u.wideLine, wide ? static_cast<GLfloat>(context.lineWidth) * 0.5f : 0.0f,
+  if (dirty & kDirtyWideLine) {
+    glUniform3f(u.wideLine, static_cast<GLfloat>(context.lineWidth) * 0.5f,
                 static_cast<GLfloat>(context.viewport[2]) * 0.5f,
                 static_cast<GLfloat>(context.viewport[3]) * 0.5f);
   }
-  context.dirty = 0;
+  program.dirty = 0;
 }
 
 void pointAttribute(GLuint location, GLint size, GLsizei stride, size_t offset) {
@@ -385,7 +424,7 @@ void drawBatch(Gl1Context& context) {
   if (context.indices.empty()) return;
   const BatchKind kind = context.batchKind;
   applyRasterState(context);
-  applyUniforms(context);
+  applyProgram(context);
   applyLayout(context, kind);
   // NOTE: glBufferData rather than glBufferSubData: new storage for every batch, so the
   // driver never waits for the previous draw to finish reading the old one.
@@ -402,6 +441,7 @@ void drawBatch(Gl1Context& context) {
                context.indices.data(), GL_STREAM_DRAW);
   glDrawElements(kind == BatchKind::kLines ? GL_LINES : GL_TRIANGLES,
                  static_cast<GLsizei>(context.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+  ++context.draws;
   context.vertices.clear();
   context.wideVertices.clear();
   context.indices.clear();
@@ -416,7 +456,7 @@ void drawPending(Gl1Context& context) {
 
 BatchKind kindOf(const Gl1Context& context, GLenum mode) {
   if (mode == GL_QUADS || mode == GL_QUAD_STRIP) return BatchKind::kTriangles;
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
   if (faulty(context, kGl1FaultThinWideLines)) return BatchKind::kLines;
 #endif
   return context.lineWidth > 1 ? BatchKind::kWideLines : BatchKind::kLines;
@@ -507,9 +547,11 @@ size_t batchCost(BatchKind kind, GLenum mode, size_t count) {
 
 namespace {
 
-GLuint compileShader(GLenum type, const char* source) {
+// One shader from its variant's defines and its source; 0 when it does not compile.
+GLuint compileShader(GLenum type, const char* defines, const char* source) {
   const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[2] = {defines, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -520,56 +562,77 @@ GLuint compileShader(GLenum type, const char* source) {
   return shader;
 }
 
-// The one program, with the attribute locations bound; 0 when it does not build.
-GLuint buildProgram() {
-  const GLuint vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-  GLuint program = 0;
+// One variant of the program, with the attribute locations bound and its uniforms looked up;
+// false when it does not build.
+bool buildProgram(int32_t variant, Program& program) {
+  const char* const kDefines[kVariantCount] = {
+      "#define LIT 0\n#define WIDE 0\n", "#define LIT 1\n#define WIDE 0\n",
+      "#define LIT 0\n#define WIDE 1\n", "#define LIT 1\n#define WIDE 1\n"};
+  const GLuint vertex = compileShader(GL_VERTEX_SHADER, kDefines[variant], kVertexShader);
+  const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, "", kFragmentShader);
+  GLuint id = 0;
   if (vertex && fragment) {
-    program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glBindAttribLocation(program, kPositionAttribute, "aPosition");
-    glBindAttribLocation(program, kNormalAttribute, "aNormal");
-    glBindAttribLocation(program, kColorAttribute, "aColor");
-    glBindAttribLocation(program, kOtherEndAttribute, "aOtherEnd");
-    glBindAttribLocation(program, kSideAttribute, "aSide");
-    glLinkProgram(program);
+    id = glCreateProgram();
+    glAttachShader(id, vertex);
+    glAttachShader(id, fragment);
+    glBindAttribLocation(id, kPositionAttribute, "aPosition");
+    glBindAttribLocation(id, kNormalAttribute, "aNormal");
+    glBindAttribLocation(id, kColorAttribute, "aColor");
+    glBindAttribLocation(id, kOtherEndAttribute, "aOtherEnd");
+    glBindAttribLocation(id, kSideAttribute, "aSide");
+    glLinkProgram(id);
     GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    glGetProgramiv(id, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
-      glDeleteProgram(program);
-      program = 0;
+      glDeleteProgram(id);
+      id = 0;
     }
   }
   if (vertex) glDeleteShader(vertex);
   if (fragment) glDeleteShader(fragment);
-  return program;
+  program.id = id;
+  if (!id) return false;
+  program.uses = kDirtyMatrices;
+  if (variant & kLitVariant) program.uses |= kDirtySwitches | kDirtyLight;
+  if (variant & kWideVariant) program.uses |= kDirtyWideLine;
+  // A uniform a variant does not use is -1, which glUniform ignores.
+  Uniforms& u = program.uniforms;
+  u.modelView = glGetUniformLocation(id, "uModelView");
+  u.mvp = glGetUniformLocation(id, "uMvp");
+  u.normalMatrix = glGetUniformLocation(id, "uNormalMatrix");
+  u.switches = glGetUniformLocation(id, "uSwitches");
+  u.lightPosition = glGetUniformLocation(id, "uLightPosition");
+  u.lightAmbient = glGetUniformLocation(id, "uLightAmbient");
+  u.lightDiffuse = glGetUniformLocation(id, "uLightDiffuse");
+  u.sceneAmbient = glGetUniformLocation(id, "uSceneAmbient");
+  u.materialAmbient = glGetUniformLocation(id, "uMaterialAmbient");
+  u.materialDiffuse = glGetUniformLocation(id, "uMaterialDiffuse");
+  u.wideLine = glGetUniformLocation(id, "uWideLine");
+  return true;
+}
+
+void deletePrograms(Gl1Context& context) {
+  for (Program& program : context.programs) {
+    if (program.id) glDeleteProgram(program.id);
+    program.id = 0;
+  }
 }
 
 }  // namespace
 
 Gl1Context* gl1CreateContext() {
-  const GLuint program = buildProgram();
-  if (!program) return nullptr;
   Gl1Context* context = new Gl1Context;
-  context->program = program;
+  for (int32_t variant = 0; variant < kVariantCount; ++variant) {
+    if (!buildProgram(variant, context->programs[variant])) {
+      deletePrograms(*context);
+      delete context;
+      return nullptr;
+    }
+  }
   for (Matrix& matrix : context->modelView) matrix = kIdentity;
   for (Matrix& matrix : context->projection) matrix = kIdentity;
   glGenBuffers(1, &context->vertexBuffer);
   glGenBuffers(1, &context->indexBuffer);
-  Uniforms& u = context->uniforms;
-  u.modelView = glGetUniformLocation(program, "uModelView");
-  u.mvp = glGetUniformLocation(program, "uMvp");
-  u.normalMatrix = glGetUniformLocation(program, "uNormalMatrix");
-  u.switches = glGetUniformLocation(program, "uSwitches");
-  u.lightPosition = glGetUniformLocation(program, "uLightPosition");
-  u.lightAmbient = glGetUniformLocation(program, "uLightAmbient");
-  u.lightDiffuse = glGetUniformLocation(program, "uLightDiffuse");
-  u.sceneAmbient = glGetUniformLocation(program, "uSceneAmbient");
-  u.materialAmbient = glGetUniformLocation(program, "uMaterialAmbient");
-  u.materialDiffuse = glGetUniformLocation(program, "uMaterialDiffuse");
-  u.wideLine = glGetUniformLocation(program, "uWideLine");
   // GL's first viewport is the window's size, which ES has already set.
   glGetIntegerv(GL_VIEWPORT, context->viewport);
   context->vertices.reserve(kGl1MaxBatchVertices);
@@ -582,15 +645,13 @@ void gl1MakeCurrent(Gl1Context* context) {
   gCurrent = context;
   if (!context) return;
   // Another user of the ES context may have changed anything: everything is sent again.
-  glUseProgram(context->program);
   glBindBuffer(GL_ARRAY_BUFFER, context->vertexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, context->indexBuffer);
   glEnableVertexAttribArray(kPositionAttribute);
   glEnableVertexAttribArray(kNormalAttribute);
   glEnableVertexAttribArray(kColorAttribute);
-  glUniform4fv(context->uniforms.sceneAmbient, 1, kSceneAmbient);
   context->applied = AppliedState{};
-  context->dirty = kDirtyAll;
+  markDirty(*context, kDirtyAll);
 }
 
 void gl1DestroyContext(Gl1Context* context) {
@@ -598,7 +659,7 @@ void gl1DestroyContext(Gl1Context* context) {
   if (gCurrent == context) gCurrent = nullptr;
   glDeleteBuffers(1, &context->vertexBuffer);
   glDeleteBuffers(1, &context->indexBuffer);
-  glDeleteProgram(context->program);
+  deletePrograms(*context);
   delete context;
 }
 
@@ -606,12 +667,16 @@ void gl1Flush() {
   if (gCurrent) drawPending(*gCurrent);
 }
 
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
 void gl1SetFaults(uint32_t faults) {
   if (!gCurrent) return;
   drawPending(*gCurrent);
   gCurrent->faults = faults;
-  gCurrent->dirty = kDirtyAll;
+  markDirty(*gCurrent, kDirtyAll);
+}
+
+uint32_t gl1DrawCount() {
+  return gCurrent ? gCurrent->draws : 0;
 }
 #endif
 
@@ -627,7 +692,7 @@ void gl1Begin(GLenum mode) {
   if (kind != context.batchKind) {
     drawPending(context);
     context.batchKind = kind;
-    context.dirty |= kDirtyWideLine;
+    markDirty(context, kDirtyWideLine);
   }
   context.inBegin = true;
   context.mode = mode;
@@ -706,7 +771,7 @@ void gl1LineWidth(GLfloat width) {
   if (pixels == context.lineWidth) return;
   if (context.batchKind != BatchKind::kTriangles) drawPending(context);
   context.lineWidth = pixels;
-  context.dirty |= kDirtyWideLine;
+  markDirty(context, kDirtyWideLine);
 }
 
 // ---- Matrices -------------------------------------------------------------------------------
@@ -721,7 +786,7 @@ namespace {
 // The current matrix, after the batch recorded under it is drawn.
 Matrix& changingMatrix(Gl1Context& context) {
   drawPending(context);
-  context.dirty |= kDirtyMatrices;
+  markDirty(context, kDirtyMatrices);
   return currentMatrix(context);
 }
 
@@ -757,7 +822,7 @@ void gl1PopMatrix() {
       context.matrixMode == GL_PROJECTION ? context.projectionDepth : context.modelViewDepth;
   if (depth <= 1) return;  // underflow: ignored
   drawPending(context);
-  context.dirty |= kDirtyMatrices;
+  markDirty(context, kDirtyMatrices);
   --depth;
 }
 
@@ -832,7 +897,7 @@ void gl1Lightfv(GLenum light, GLenum name, const GLfloat* params) {
                                           : nullptr;
   if (!target) return;
   drawPending(context);
-  context.dirty |= kDirtyLight;
+  markDirty(context, kDirtyLight);
   if (name != GL_POSITION) {
     std::memcpy(target, params, 4 * sizeof(GLfloat));
     return;
@@ -853,7 +918,7 @@ void gl1ColorMaterial(GLenum face, GLenum mode) {
   if (mode == gCurrent->colorMaterialMode) return;
   drawPending(*gCurrent);
   gCurrent->colorMaterialMode = mode;
-  gCurrent->dirty |= kDirtySwitches;
+  markDirty(*gCurrent, kDirtySwitches);
 }
 
 namespace {
@@ -880,7 +945,12 @@ void setEnable(GLenum cap, bool on) {
       std::memcpy(context.materialDiffuse, context.color, sizeof(context.color));
   }
   *flag = on;
-  context.dirty |= kDirtySwitches | kDirtyLight;
+  // The light's colours are sent as zero while light 0 is off; the material changes only
+  // when colour material stops tracking.
+  const bool lightGroup = cap == GL_LIGHT0 || cap == GL_COLOR_MATERIAL;
+  const bool switchGroup = cap == GL_LIGHTING || cap == GL_NORMALIZE || cap == GL_COLOR_MATERIAL;
+  if (lightGroup) markDirty(context, kDirtyLight);
+  if (switchGroup) markDirty(context, kDirtySwitches);
 }
 
 }  // namespace
@@ -937,6 +1007,6 @@ void gl1Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   context.viewport[1] = y;
   context.viewport[2] = width;
   context.viewport[3] = height;
-  context.dirty |= kDirtyWideLine;
+  markDirty(context, kDirtyWideLine);
   glViewport(x, y, width, height);
 }

@@ -89,8 +89,9 @@ void gl1DestroyContext(Gl1Context* context);
 // primitive is not followed by a state change, and before reading pixels back.
 void gl1Flush();
 
-#ifdef VELMORA_GL1_FAULTS
-// Test-only faults, so a test can show that its comparison catches a broken layer.
+#ifdef VELMORA_GL1_TEST_HOOKS
+// Test-only: faults, so a test can show that its comparison catches a broken layer, and the
+// number of draws, so a test can see the batching.
 enum Gl1Fault : uint32_t {
   kGl1FaultNone = 0,
   kGl1FaultNoColorMaterial = 1u << 0,   // lit surfaces take the default material
@@ -98,6 +99,8 @@ enum Gl1Fault : uint32_t {
   kGl1FaultThinWideLines = 1u << 2,     // every line drawn 1 pixel wide
 };
 void gl1SetFaults(uint32_t faults);
+// Draws the current context has issued since it was created.
+uint32_t gl1DrawCount();
 #endif
 
 // The GL 1.x entry points, each as GL 1.x defines it within what is covered above.
