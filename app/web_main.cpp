@@ -32,7 +32,7 @@ EM_JS(void, pageStartFailed, (const char* reason), {
   if (Module.velmoraFailed) Module.velmoraFailed(UTF8ToString(reason));
 });
 
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
 // Test builds only: the layer's faults asked for by the page's address, ?gl1-faults=BITS, so
 // the browser tests can show that their comparison catches a broken layer.
 // clang-format off
@@ -91,7 +91,7 @@ int main(int, char**) {
     return 1;
   }
   gl1MakeCurrent(layer);
-#ifdef VELMORA_GL1_FAULTS
+#ifdef VELMORA_GL1_TEST_HOOKS
   gl1SetFaults(pageGl1Faults());
 #endif
   setFixedGlState();

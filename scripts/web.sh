@@ -180,7 +180,7 @@ buildFaulty() {
   sdlDir=$(buildSdl3)
   log "building the game with the layer's test faults in $build/faults"
   emcmake cmake -S "$top" -B "$build/faults" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DSDL3_DIR="$sdlDir" -DVELMORA_GL1_TEST_FAULTS=ON >"$build/faults-configure.log" 2>&1 ||
+    -DSDL3_DIR="$sdlDir" -DVELMORA_GL1_TEST_HOOKS=ON >"$build/faults-configure.log" 2>&1 ||
     { cat "$build/faults-configure.log" >&2; return 1; }
   cmake --build "$build/faults" -j "$jobs" --target velmora >&2
 }
