@@ -66,6 +66,14 @@ preparedRoot() {
     rm -rf --one-file-system "$prepared"
     mv "$prepared.partial" "$prepared"
     touch "$prepared/.prepared"
+    # Roots prepared for an older package list are not used again.
+    local old
+    for old in "$webCache/root-$release-"*; do
+      if [ -d "$old" ] && [ "$old" != "$prepared" ] && [ "$old" != "$prepared.partial" ]; then
+        log "removing $old, prepared for another package list"
+        "$top/scripts/debian-root.sh" remove "$old" >&2
+      fi
+    done
   fi
   exec 8>&-
   echo "$prepared"
@@ -84,7 +92,9 @@ inRoot() {
   rm -f "$work/root/.prepared"
   # This machine's certificate authorities, so npm reaches its registry from inside the
   # root the way it does from the host.
-  cp /etc/ssl/certs/ca-certificates.crt "$work/root/etc/ssl/certs/ca-certificates.crt"
+  if [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+    cp /etc/ssl/certs/ca-certificates.crt "$work/root/etc/ssl/certs/ca-certificates.crt"
+  fi
   mkdir -p "$webCache"
   log "running the web build inside the $release root"
   VELMORA_WEB_CACHE="$cacheRoot" VELMORA_WEB_JOBS="$jobs" \
