@@ -1,7 +1,8 @@
 // The web frame against the native one, side by side in one run: the native frame
 // benchmark's BM_FrameFinished (fixed-function GL on Mesa's llvmpipe) and the web build's
 // frame benchmark page (the GL 1.x layer on WebGL, SwiftShader in headless Chromium), for
-// the same states. Prints a table of milliseconds per frame and the ratios.
+// the same states, in alternating rounds. Prints a table of milliseconds per frame and the
+// ratios.
 // Run by scripts/web.sh bench, which builds both first.
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -42,17 +43,27 @@ async function webFrames() {
   }
 }
 
-const native = nativeFrames();
-const web = await webFrames();
-console.log('frame, one drawn and waited for   native ms   web ms   web / native');
+// Rounds of one native run then one web run, so both see the same load on the machine; the
+// median of the rounds per state, and the range of the rounds' ratios.
+const kRounds = 3;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const rounds = [];
+for (let round = 0; round < kRounds; ++round) {
+  rounds.push({ native: nativeFrames(), web: await webFrames() });
+}
+console.log(`frame, one drawn and waited for   native ms   web ms   web / native   ` +
+            `(medians of ${kRounds} rounds; rounds' ratios)`);
 let goalRatio = NaN;
-for (const [key, nativeMs] of native) {
+for (const key of rounds[0].native.keys()) {
   const [balls, glowing] = key.split('/');
-  const webMs = web.get(key);
+  const nativeMs = median(rounds.map((r) => r.native.get(key)));
+  const webMs = median(rounds.map((r) => r.web.get(key)));
+  const ratios = rounds.map((r) => r.web.get(key) / r.native.get(key));
   const ratio = webMs / nativeMs;
   if (balls === '64' && glowing === '1') goalRatio = ratio;
   const label = `${balls} balls${glowing === '1' ? ', glowing' : ''}`.padEnd(34);
   console.log(`${label}${nativeMs.toFixed(2).padStart(9)}${webMs.toFixed(2).padStart(9)}` +
-              `${ratio.toFixed(2).padStart(13)}`);
+              `${ratio.toFixed(2).padStart(13)}   ` +
+              `${Math.min(...ratios).toFixed(2)} to ${Math.max(...ratios).toFixed(2)}`);
 }
 console.log(`64 glowing balls: ${goalRatio.toFixed(2)}x native (goal: within ${kGoalRatio}x)`);
