@@ -18,6 +18,7 @@
 #include "render/frame.h"
 #include "sim/state.h"
 #include "tests/gl1/gl1_scene.h"
+#include "tests/gl1/probe_scenes.h"
 #include "tests/support/offscreen.h"
 #include "tests/support/test_output.h"
 
@@ -129,6 +130,12 @@ class LayerPixels : public ::testing::Test {
       glFinish();
       fixedFrames.push_back(readBackBuffer(width, height));
     }
+    for (int32_t probe = 0; probe < kProbeSceneCount; ++probe) {
+      clearToMagenta();
+      drawProbeScene(probe, width, height);
+      glFinish();
+      fixedProbes.push_back(readBackBuffer(width, height));
+    }
     closeOffscreenGl(desktop);
 
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
@@ -158,6 +165,20 @@ class LayerPixels : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(layer) << openError;
     ASSERT_EQ(fixedFrames.size(), scenes().size());
+    ASSERT_EQ(fixedProbes.size(), static_cast<size_t>(kProbeSceneCount));
+  }
+
+  // Saves both pictures and their difference as gl1_NAME_*.png, prints the counts and checks
+  // them against the limits.
+  static void expectMatch(const std::string& name, const Image& fixed, const Image& layer) {
+    writePng(testOutputPath("gl1_" + name + "_fixed.png"), fixed);
+    writePng(testOutputPath("gl1_" + name + "_layer.png"), layer);
+    const Difference difference = compare(fixed, layer);
+    writePng(testOutputPath("gl1_" + name + "_difference.png"), difference.image);
+    std::printf("%s: %d pixels more than %d levels apart, %d more than %d, of %d\n", name.c_str(),
+                difference.farApart, kFarApart, difference.shadeApart, kShadeApart, width * height);
+    EXPECT_LE(difference.farApart, kMaxFarApart) << name;
+    EXPECT_LE(difference.shadeApart, kMaxShadeApart) << name;
   }
 
   // The layer's picture of `scene`, saved as gl1_NAME_SUFFIX.png.
@@ -172,6 +193,7 @@ class LayerPixels : public ::testing::Test {
 
   static std::string openError;
   static std::vector<Image> fixedFrames;
+  static std::vector<Image> fixedProbes;
   static OffscreenGl es;
   static Gl1Context* layer;
   static int32_t width;
@@ -180,6 +202,7 @@ class LayerPixels : public ::testing::Test {
 
 std::string LayerPixels::openError;
 std::vector<Image> LayerPixels::fixedFrames;
+std::vector<Image> LayerPixels::fixedProbes;
 OffscreenGl LayerPixels::es;
 Gl1Context* LayerPixels::layer = nullptr;
 int32_t LayerPixels::width = 0;
@@ -194,15 +217,22 @@ TEST_F(LayerPixels, LayerRunsOnAnEsContext) {
 TEST_F(LayerPixels, EachSceneMatchesTheFixedFunctionPicture) {
   const std::vector<Scene> list = scenes();
   for (size_t i = 0; i < list.size(); ++i) {
-    const Image layerFrame = drawThroughLayer(list[i], "layer");
-    const std::string name = list[i].name;
-    writePng(testOutputPath("gl1_" + name + "_fixed.png"), fixedFrames[i]);
-    const Difference difference = compare(fixedFrames[i], layerFrame);
-    writePng(testOutputPath("gl1_" + name + "_difference.png"), difference.image);
-    std::printf("%s: %d pixels more than %d levels apart, %d more than %d, of %d\n", name.c_str(),
-                difference.farApart, kFarApart, difference.shadeApart, kShadeApart, width * height);
-    EXPECT_LE(difference.farApart, kMaxFarApart) << name;
-    EXPECT_LE(difference.shadeApart, kMaxShadeApart) << name;
+    clearToMagenta();
+    drawGl1Scene(width, height, list[i].state);
+    glFinish();
+    expectMatch(list[i].name, fixedFrames[i], readEsBackBuffer(width, height));
+  }
+}
+
+// What the game's frames do not use: lines through the near plane, rounded widths, other
+// light states, an overrun matrix stack.
+TEST_F(LayerPixels, EachProbeMatchesTheFixedFunctionPicture) {
+  for (int32_t probe = 0; probe < kProbeSceneCount; ++probe) {
+    clearToMagenta();
+    drawGl1ProbeScene(probe, width, height);
+    glFinish();
+    expectMatch(std::string("probe_") + kProbeSceneNames[probe], fixedProbes[probe],
+                readEsBackBuffer(width, height));
   }
 }
 

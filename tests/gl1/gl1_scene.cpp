@@ -3,6 +3,7 @@
 
 #include "render/frame.h"
 #include "render/gl_state.h"
+#include "tests/gl1/probe_scenes.h"
 
 Gl1Context* openGl1Scene() {
   Gl1Context* context = gl1CreateContext();
@@ -19,6 +20,10 @@ void closeGl1Scene(Gl1Context* context) {
 
 void drawGl1Scene(int32_t width, int32_t height, const SimState& state) {
   drawScene(width, height, state);
+}
+
+void drawGl1ProbeScene(int32_t index, int32_t width, int32_t height) {
+  drawProbeScene(index, width, height);
 }
 
 void renderGl1Frame(SDL_Window* window, const SimState& state) {

@@ -43,9 +43,9 @@ attribute vec3 aNormal;
 attribute vec4 aColor;
 attribute vec3 aOtherEnd;
 attribute float aSide;
-uniform mat4 uModelView;
-uniform mat4 uMvp;
-uniform mat3 uNormalMatrix;
+// The model-view-projection's columns, then (lit variants) the model-view's and the normal
+// matrix's: one upload for all three.
+uniform vec4 uMatrices[11];
 uniform vec3 uSwitches;  // normalize, colour tracks ambient, colour tracks diffuse
 uniform vec4 uLightPosition;  // eye coordinates; w 0 for a directional light
 uniform vec4 uLightAmbient;   // zero while light 0 is off
@@ -57,8 +57,10 @@ uniform vec3 uWideLine;  // half width in pixels, viewport half size
 varying vec4 vColor;
 
 vec4 litColor() {
-  vec4 eye = uModelView * vec4(aPosition, 1.0);
-  vec3 normal = uNormalMatrix * aNormal;
+  mat4 modelView = mat4(uMatrices[4], uMatrices[5], uMatrices[6], uMatrices[7]);
+  mat3 normalMatrix = mat3(uMatrices[8].xyz, uMatrices[9].xyz, uMatrices[10].xyz);
+  vec4 eye = modelView * vec4(aPosition, 1.0);
+  vec3 normal = normalMatrix * aNormal;
   if (uSwitches.x > 0.5) normal = normalize(normal);
   vec4 ambient = uSwitches.y > 0.5 ? aColor : uMaterialAmbient;
   vec4 diffuse = uSwitches.z > 0.5 ? aColor : uMaterialDiffuse;
@@ -77,11 +79,12 @@ void main() {
 #else
   vColor = clamp(aColor, 0.0, 1.0);
 #endif
-  vec4 clip = uMvp * vec4(aPosition, 1.0);
+  mat4 mvp = mat4(uMatrices[0], uMatrices[1], uMatrices[2], uMatrices[3]);
+  vec4 clip = mvp * vec4(aPosition, 1.0);
 #if WIDE
   {
     // Both ends clipped to the near plane first, so each has a place on the screen.
-    vec4 other = uMvp * vec4(aOtherEnd, 1.0);
+    vec4 other = mvp * vec4(aOtherEnd, 1.0);
     float selfIn = clip.z + clip.w;
     float otherIn = other.z + other.w;
     if (selfIn < 0.0 && otherIn > 0.0) clip = mix(clip, other, selfIn / (selfIn - otherIn));
@@ -138,8 +141,8 @@ enum Dirty : uint32_t {
 };
 
 struct Uniforms {
-  GLint modelView, mvp, normalMatrix, switches, lightPosition, lightAmbient, lightDiffuse,
-      sceneAmbient, materialAmbient, materialDiffuse, wideLine;
+  GLint matrices, switches, lightPosition, lightAmbient, lightDiffuse, sceneAmbient,
+      materialAmbient, materialDiffuse, wideLine;
 };
 
 // One variant of the program; each holds its own uniform values, so each keeps its own
@@ -154,6 +157,7 @@ struct Program {
 constexpr int32_t kLitVariant = 1;   // variant index bit: lit per vertex
 constexpr int32_t kWideVariant = 2;  // variant index bit: wide-line quads
 constexpr int32_t kVariantCount = 4;
+constexpr int32_t kMatrixColumns = 11;  // vec4s of uMatrices: 4 + 4 + 3
 
 // The ES state the layer last set, so a draw sends only what changed; `known` false after
 // gl1MakeCurrent, when the ES context may hold anything.
@@ -347,13 +351,20 @@ void applyProgram(Gl1Context& context) {
   if (dirty & kDirtyMatrices) {
     const Matrix& modelView = context.modelView[context.modelViewDepth - 1];
     const Matrix mvp = multiply(context.projection[context.projectionDepth - 1], modelView);
-    glUniformMatrix4fv(u.mvp, 1, GL_FALSE, mvp.m);
+    // Columns as vec4s: the model-view-projection, the model-view, the normal matrix.
+    GLfloat columns[kMatrixColumns * 4] = {};
+    std::memcpy(columns, mvp.m, sizeof(mvp.m));
+    GLsizei count = 4;
     if (program.uses & kDirtyLight) {
+      std::memcpy(columns + 16, modelView.m, sizeof(modelView.m));
       GLfloat normals[9];
       normalMatrix(modelView, normals);
-      glUniformMatrix4fv(u.modelView, 1, GL_FALSE, modelView.m);
-      glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normals);
+      for (int32_t column = 0; column < 3; ++column) {
+        std::memcpy(columns + 32 + 4 * column, normals + 3 * column, 3 * sizeof(GLfloat));
+      }
+      count = kMatrixColumns;
     }
+    glUniform4fv(u.matrices, count, columns);
   }
   if (dirty & kDirtySwitches) {
     bool tracks = context.colorMaterial;
@@ -447,9 +458,23 @@ void drawBatch(Gl1Context& context) {
   context.indices.clear();
 }
 
-// Called before any state a recorded batch depends on changes.
+// Called before any state a recorded batch depends on changes. Vertices no index uses (a
+// lone line end) are dropped with the batch.
 void drawPending(Gl1Context& context) {
-  if (!context.indices.empty()) drawBatch(context);
+  if (!context.indices.empty()) {
+    drawBatch(context);
+  } else {
+    context.vertices.clear();
+  }
+}
+
+// The material colours colour material tracks take the current colour.
+void trackColor(Gl1Context& context) {
+  const GLenum mode = context.colorMaterialMode;
+  if (mode != GL_DIFFUSE)
+    std::memcpy(context.materialAmbient, context.color, sizeof(context.color));
+  if (mode != GL_AMBIENT)
+    std::memcpy(context.materialDiffuse, context.color, sizeof(context.color));
 }
 
 // ---- Recording ------------------------------------------------------------------------------
@@ -597,9 +622,7 @@ bool buildProgram(int32_t variant, Program& program) {
   if (variant & kWideVariant) program.uses |= kDirtyWideLine;
   // A uniform a variant does not use is -1, which glUniform ignores.
   Uniforms& u = program.uniforms;
-  u.modelView = glGetUniformLocation(id, "uModelView");
-  u.mvp = glGetUniformLocation(id, "uMvp");
-  u.normalMatrix = glGetUniformLocation(id, "uNormalMatrix");
+  u.matrices = glGetUniformLocation(id, "uMatrices");
   u.switches = glGetUniformLocation(id, "uSwitches");
   u.lightPosition = glGetUniformLocation(id, "uLightPosition");
   u.lightAmbient = glGetUniformLocation(id, "uLightAmbient");
@@ -749,6 +772,9 @@ void gl1Color4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
   color[1] = green;
   color[2] = blue;
   color[3] = alpha;
+  // NOTE: no draw and no uniform for this: while colour material tracks, the shader takes
+  // the tracked colours from the vertex, and the material only matters once tracking stops.
+  if (gCurrent->colorMaterial) trackColor(*gCurrent);
 }
 
 void gl1Color3f(GLfloat red, GLfloat green, GLfloat blue) {
@@ -915,10 +941,13 @@ void gl1ColorMaterial(GLenum face, GLenum mode) {
   if (!gCurrent || (mode != GL_AMBIENT && mode != GL_DIFFUSE && mode != GL_AMBIENT_AND_DIFFUSE)) {
     return;
   }
-  if (mode == gCurrent->colorMaterialMode) return;
-  drawPending(*gCurrent);
-  gCurrent->colorMaterialMode = mode;
-  markDirty(*gCurrent, kDirtySwitches);
+  Gl1Context& context = *gCurrent;
+  if (mode == context.colorMaterialMode) return;
+  drawPending(context);
+  context.colorMaterialMode = mode;
+  // A newly tracked colour takes the current colour at once, as the enable does.
+  if (context.colorMaterial) trackColor(context);
+  markDirty(context, kDirtySwitches | kDirtyLight);
 }
 
 namespace {
@@ -936,15 +965,10 @@ void setEnable(GLenum cap, bool on) {
                                           : nullptr;
   if (!flag || *flag == on) return;
   drawPending(context);
-  if (cap == GL_COLOR_MATERIAL && !on) {
-    // While it was on, the material followed the current colour; it keeps the last one.
-    const GLenum mode = context.colorMaterialMode;
-    if (mode != GL_DIFFUSE)
-      std::memcpy(context.materialAmbient, context.color, sizeof(context.color));
-    if (mode != GL_AMBIENT)
-      std::memcpy(context.materialDiffuse, context.color, sizeof(context.color));
-  }
   *flag = on;
+  // Turned on, the tracked material takes the current colour at once; turned off, it keeps
+  // the last colour it tracked.
+  if (cap == GL_COLOR_MATERIAL && on) trackColor(context);
   // The light's colours are sent as zero while light 0 is off; the material changes only
   // when colour material stops tracking.
   const bool lightGroup = cap == GL_LIGHT0 || cap == GL_COLOR_MATERIAL;

@@ -21,7 +21,8 @@
 //    directional by w, taken through the model-view at glLightfv time), the light model's
 //    default global ambient (0.2, 0.2, 0.2, 1), one-sided (GL_LIGHT_MODEL_TWO_SIDE false),
 //    colour material for GL_AMBIENT, GL_DIFFUSE or GL_AMBIENT_AND_DIFFUSE from the current
-//    colour, the default material otherwise, GL_NORMALIZE. Lit alpha is the diffuse alpha.
+//    colour (taken at once when turned on or when its mode changes, kept after it is turned
+//    off), the default material otherwise, GL_NORMALIZE. Lit alpha is the diffuse alpha.
 //  - glEnable/glDisable of GL_LIGHTING, GL_LIGHT0, GL_COLOR_MATERIAL, GL_NORMALIZE,
 //    GL_DEPTH_TEST and GL_BLEND; glBlendFunc, glDepthFunc, glDepthMask; glClear,
 //    glClearColor and glViewport pass through.
