@@ -5,7 +5,9 @@
 # PID namespace, so no mount reaches the host and nothing started inside outlives the run.
 # Usage:
 #   scripts/debian-root.sh make RELEASE DIR       RELEASE: bookworm|trixie|testing; DIR must not exist
-#   scripts/debian-root.sh run DIR CMD [ARG...]   as root inside DIR; CMD's exit status
+#   scripts/debian-root.sh run [--bind HOSTDIR]... DIR CMD [ARG...]
+#                                                 as root inside DIR; CMD's exit status. Each
+#                                                 HOSTDIR is seen inside at its own path
 #   scripts/debian-root.sh remove DIR             unmounts anything left, deletes DIR
 set -euo pipefail
 
@@ -100,7 +102,14 @@ makeRoot() {
 # give it (Wayland clients complain without one), the host's resolver, then chroot. The namespace
 # dies with its first process, taking every mount and every process left inside with it.
 runIn() {
-  local dir
+  local dir binds=()
+  while [ "${1:-}" = --bind ]; do
+    [ "$#" -ge 2 ] || usage
+    [ -d "$2" ] || die "--bind $2: no such directory"
+    binds+=("$(cd "$2" && pwd)")
+    shift 2
+  done
+  [ "$#" -gt 0 ] || usage
   dir=$(cd "$1" && pwd)
   shift
   [ -f "$dir/$kMarker" ] || die "$dir was not made by this script"
@@ -112,12 +121,16 @@ runIn() {
   while read -r name; do
     keep+=("$name=${!name}")
   done < <(compgen -e | grep '^VELMORA_' || true)
+  # The bound directories travel as one newline-separated argument.
+  local bindList
+  bindList=$(printf '%s\n' "${binds[@]}")
   # shellcheck disable=SC2016  # expanded by the inner shell
   unshare --mount --propagation private --pid --fork --kill-child -- \
     /bin/bash -c '
       set -euo pipefail
       dir=$1
-      shift
+      bindList=$2
+      shift 2
       # The root its own mount point, so that a namespace made inside it (a nested run)
       # can set its propagation too.
       mount --bind "$dir" "$dir"
@@ -128,10 +141,15 @@ runIn() {
       mount -t tmpfs -o mode=0700 tmpfs "$dir/run/user/0"
       rm -f "$dir/etc/resolv.conf"
       cp /etc/resolv.conf "$dir/etc/resolv.conf"
+      while read -r hostDir; do
+        [ -n "$hostDir" ] || continue
+        mkdir -p "$dir$hostDir"
+        mount --bind "$hostDir" "$dir$hostDir"
+      done <<<"$bindList"
       status=0
       chroot "$dir" /usr/bin/env -i "$@" || status=$?
       exit "$status"
-    ' velmora-root "$dir" "${keep[@]}" "$@"
+    ' velmora-root "$dir" "$bindList" "${keep[@]}" "$@"
 }
 
 removeRoot() {

@@ -2,7 +2,8 @@
 #   cmake -DROOT=DIR -P check_layers.cmake
 # sim/ includes only standard headers and sim/; text/ adds text/ and the one GL header;
 # render/ adds render/, and SDL only in frame.cpp, where the window size is asked for and the
-# picture swapped; app/ includes anything but makes no GL call. Headers never include GL,
+# picture swapped; app/ includes anything but makes no GL call, and only its web entry point
+# (web_main.cpp) includes the GL 1.x layer, to make its context. Headers never include GL,
 # and a source that makes no GL call includes no GL header. The GL 1.x layer of the web build,
 # web/gl1/, includes only standard headers, OpenGL ES 2.0's (GLES2/) and its own (gl1/); its
 # shadow SDL3/SDL_opengl.h includes the layer's header alone, and the drawers see the layer
@@ -48,6 +49,10 @@ foreach(layer sim text render app)
         report(${source} "unreadable include: ${line}")
       elseif(header MATCHES "^gl1/" AND (layer STREQUAL "text" OR layer STREQUAL "render"))
         report(${source} "includes ${header}: the drawers see the GL 1.x layer only as <${kGlHeader}>")
+      elseif(header MATCHES "^gl1/" AND layer STREQUAL "app")
+        if(NOT name STREQUAL "web_main.cpp")
+          report(${source} "includes ${header}: only web_main.cpp makes the GL 1.x layer's context")
+        endif()
       elseif(bracket STREQUAL "\"")
         string(REGEX MATCH "^[a-z]+/" prefix "${header}")
         string(REGEX REPLACE "/$" "" prefix "${prefix}")

@@ -1,0 +1,64 @@
+# The browser build, configured through emcmake (the web preset; scripts/web.sh does it all):
+# SDL3's static library built for Emscripten, the GL 1.x layer over WebGL 1 in place of
+# OpenGL, the game as velmora.js and velmora.wasm beside our own page, the frame benchmark
+# page, and the ZIP to host: build-web/velmora-VERSION-web.zip.
+find_package(SDL3 3.2 CONFIG COMPONENTS SDL3-static)
+if(NOT SDL3_FOUND)
+  message(FATAL_ERROR
+    "The web build needs SDL3 built for Emscripten. scripts/web.sh builds it and passes\n"
+    "  -DSDL3_DIR=PREFIX/lib/cmake/SDL3\n"
+    "(under emcmake CMAKE_PREFIX_PATH is not searched, so name the folder itself).")
+endif()
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+# WebGL 1 only, no emscripten GL emulation: the layer speaks ES 2.0 itself. The page is ours,
+# so the module needs no shell, and the game's few allocations may grow the heap.
+set(VELMORA_WEB_LINK_OPTIONS
+  -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1)
+
+add_subdirectory(web/gl1)
+add_subdirectory(sim)
+add_subdirectory(text)
+add_subdirectory(render)
+add_subdirectory(app)
+velmora_draw_through_gl1(velmora_render)
+velmora_draw_through_gl1(velmora_text)
+
+# The web frame benchmark: the benchmark's states drawn through the same renderer.
+add_executable(velmora_web_bench ${PROJECT_SOURCE_DIR}/bench/web_frame_bench.cpp)
+target_include_directories(velmora_web_bench PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(velmora_web_bench PRIVATE velmora_shell velmora_render velmora_gl1
+                                                velmora_warnings)
+target_link_options(velmora_web_bench PRIVATE ${VELMORA_WEB_LINK_OPTIONS})
+
+# The page and what it shows beside the game; copied again whenever one changes.
+set(velmoraPage
+  ${PROJECT_SOURCE_DIR}/web/index.html
+  ${PROJECT_SOURCE_DIR}/web/bench.html)
+set(velmoraFavicon ${PROJECT_SOURCE_DIR}/app/data/icons/hicolor/48x48/apps/velmora.png)
+foreach(file IN LISTS velmoraPage)
+  configure_file(${file} ${PROJECT_BINARY_DIR} COPYONLY)
+endforeach()
+configure_file(${velmoraFavicon} ${PROJECT_BINARY_DIR}/favicon.png COPYONLY)
+
+# The ZIP to host: one folder with the page, the game's two files, the icon, the licence
+# and a short README.
+set(velmoraZipName velmora-${PROJECT_VERSION}-web)
+set(velmoraZipDir ${PROJECT_BINARY_DIR}/zip/${velmoraZipName})
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/${velmoraZipName}.zip
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/zip
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${velmoraZipDir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html
+          $<TARGET_FILE:velmora> $<TARGET_FILE_DIR:velmora>/velmora.wasm
+          ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/web/README.txt ${velmoraZipDir}
+  COMMAND ${CMAKE_COMMAND} -E copy ${velmoraFavicon} ${velmoraZipDir}/favicon.png
+  COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/zip
+          ${CMAKE_COMMAND} -E tar cf ${PROJECT_BINARY_DIR}/${velmoraZipName}.zip --format=zip
+          ${velmoraZipName}
+  DEPENDS velmora ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/README.txt
+          ${PROJECT_SOURCE_DIR}/LICENSE ${velmoraFavicon}
+  COMMENT "Packing ${velmoraZipName}.zip"
+  VERBATIM)
+add_custom_target(velmora_web_zip ALL DEPENDS ${PROJECT_BINARY_DIR}/${velmoraZipName}.zip)

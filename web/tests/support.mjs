@@ -1,0 +1,195 @@
+// What the browser tests share: Debian's Chromium headless with WebGL on SwiftShader, a
+// static server for the built page, a clock the test can hold still, the canvas as an
+// image, and the comparison with the native frame.
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize } from 'node:path';
+import { PNG } from 'pngjs';
+import puppeteer from 'puppeteer-core';
+
+export const buildWeb = process.env.VELMORA_BUILD_WEB ?? join(import.meta.dirname, '../../build-web');
+export const nativeDir = process.env.VELMORA_NATIVE ?? join(buildWeb, 'native');
+export const outputDir = join(buildWeb, 'test-output');
+mkdirSync(outputDir, { recursive: true });
+
+export const kWidth = 900;   // the canvas in CSS pixels, as the desktop window
+export const kHeight = 700;
+const kViewWidth = 1280;   // the browser's view and screen, CSS pixels
+const kViewHeight = 900;
+// A channel apart by more than this counts as a differing pixel: well above SwiftShader's
+// and llvmpipe's rounding of the same colour, well below any change of surface.
+export const kLevels = 32;
+
+// The browser binary itself: Debian's /usr/bin/chromium is a wrapper script.
+const kChromium = process.env.VELMORA_CHROMIUM ??
+  ['/usr/lib/chromium/chromium', '/usr/bin/chromium'].find((path) => existsSync(path));
+
+// Headless Chromium with a new empty profile and nothing talking to the network. WebGL is
+// drawn by SwiftShader, since there is no GPU; `webgl: false` turns WebGL off instead.
+export async function launchBrowser({ webgl = true } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'velmora-chromium-'));
+  const args = [
+    '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--disable-default-apps', '--mute-audio', `--window-size=${kViewWidth},${kViewHeight}`,
+    // Headless Chromium's screen, which fullscreen fills: the window's size.
+    `--screen-info={${kViewWidth}x${kViewHeight}}`,
+    webgl ? '--use-angle=swiftshader' : '--disable-webgl',
+    webgl ? '--enable-unsafe-swiftshader' : '--disable-3d-apis',
+  ];
+  // Chromium's sandbox refuses to start as root; any other user keeps it.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: kChromium,
+    headless: true,
+    userDataDir: profile,
+    args,
+    defaultViewport: null,  // the window's own size, at device pixel ratio 1
+  });
+  // The profile goes with the browser; Chromium may still be writing it as it exits.
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+  };
+  return browser;
+}
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+};
+
+// Serves `root` on 127.0.0.1 at a free port; resolves to { url, close }.
+export async function serve(root) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
+    if (!file.startsWith(normalize(root)) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream' });
+    response.end(readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    // The browser keeps its connections alive; they end with the server.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
+  };
+}
+
+// Opens the page and records every console error, page error and failed request. With
+// `heldClock`, performance.now reads window.velmoraTime (ms, set by the test), so the
+// game's frame clock only moves when the test moves it.
+export async function openPage(browser, url, { heldClock = false } = {}) {
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
+  });
+  if (heldClock) {
+    await page.evaluateOnNewDocument(() => {
+      window.velmoraTime = 1000;
+      performance.now = () => window.velmoraTime;
+    });
+  }
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, problems };
+}
+
+// Waits until the game has drawn: its title is no longer the page's own.
+export async function waitForGame(page) {
+  await page.waitForFunction(() => document.title !== 'Velmora' && document.title.length > 0,
+                             { timeout: 30000 });
+}
+
+// Lets the browser run `count` animation frames.
+export async function frames(page, count) {
+  await page.evaluate((n) => new Promise((resolve) => {
+    const step = () => (--n <= 0 ? resolve() : requestAnimationFrame(step));
+    requestAnimationFrame(step);
+  }), count);
+}
+
+// Moves the held clock on by `ms` and lets the game draw two passes with it.
+export async function advance(page, ms) {
+  await page.evaluate((delta) => { window.velmoraTime += delta; }, ms);
+  await frames(page, 3);
+}
+
+// The canvas as the page shows it, decoded to RGBA; saved as NAME.png for a person.
+export async function canvasImage(page, name) {
+  const canvas = await page.$('#canvas');
+  const png = await canvas.screenshot({ type: 'png' });
+  writeFileSync(join(outputDir, `${name}.png`), png);
+  return PNG.sync.read(Buffer.from(png));
+}
+
+export async function screenImage(page, name) {
+  const png = await page.screenshot({ type: 'png' });
+  writeFileSync(join(outputDir, `${name}.png`), png);
+  return PNG.sync.read(Buffer.from(png));
+}
+
+export function readPng(path) {
+  return PNG.sync.read(readFileSync(path));
+}
+
+// Pixels of `a` and `b` (same size) with a channel more than kLevels apart, and the map of
+// them as a PNG: differing pixels white, the rest the native picture darkened.
+export function compare(a, b, name) {
+  if (a.width !== b.width || a.height !== b.height) {
+    throw new Error(`sizes differ: ${a.width}x${a.height} against ${b.width}x${b.height}`);
+  }
+  const map = new PNG({ width: a.width, height: a.height });
+  let differing = 0;
+  for (let i = 0; i < a.width * a.height * 4; i += 4) {
+    const apart = Math.max(Math.abs(a.data[i] - b.data[i]), Math.abs(a.data[i + 1] - b.data[i + 1]),
+                           Math.abs(a.data[i + 2] - b.data[i + 2]));
+    const differs = apart > kLevels;
+    if (differs) differing += 1;
+    for (let c = 0; c < 3; ++c) map.data[i + c] = differs ? 255 : b.data[i + c] >> 2;
+    map.data[i + 3] = 255;
+  }
+  if (name) writeFileSync(join(outputDir, `${name}.png`), PNG.sync.write(map));
+  return differing;
+}
+
+// Pixels whose colour passes `test(r, g, b)`.
+export function countPixels(image, test) {
+  let count = 0;
+  for (let i = 0; i < image.data.length; i += 4) {
+    if (test(image.data[i], image.data[i + 1], image.data[i + 2])) count += 1;
+  }
+  return count;
+}
+
+// Identical pictures, byte for byte.
+export function samePicture(a, b) {
+  return a.width === b.width && a.height === b.height && Buffer.compare(a.data, b.data) === 0;
+}
+
+// The bounding box of the pixels that pass `test`, inside the box `within`.
+export function boundingBox(image, test, within = { x0: 0, y0: 0, x1: image.width, y1: image.height }) {
+  let x0 = Infinity, y0 = Infinity, x1 = -1, y1 = -1;
+  for (let y = within.y0; y < within.y1; ++y) {
+    for (let x = within.x0; x < within.x1; ++x) {
+      const i = 4 * (y * image.width + x);
+      if (!test(image.data[i], image.data[i + 1], image.data[i + 2])) continue;
+      x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+    }
+  }
+  return { x0, y0, x1, y1, width: x1 - x0 + 1, height: y1 - y0 + 1 };
+}
