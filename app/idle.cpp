@@ -6,6 +6,12 @@ bool isOutOfSight(SDL_WindowFlags flags) {
 }
 
 void waitWhileOutOfSight(SDL_Window* window) {
+#ifdef __EMSCRIPTEN__
+  // A browser already stops a hidden page's animation frames, and a wait there would spin
+  // on the page's only thread.
+  (void)window;
+  return;
+#endif
   if (!isOutOfSight(SDL_GetWindowFlags(window))) return;
   // NOTE: no event is taken here, so the pass's own polling sees every one, in order. An
   // event that ends the wait may only be seen by the next pass, which then does not wait.
