@@ -10,10 +10,10 @@ void waitWhileOutOfSight(SDL_Window* window) {
   // A browser already stops a hidden page's animation frames, and a wait there would spin
   // on the page's only thread.
   (void)window;
-  return;
-#endif
+#else
   if (!isOutOfSight(SDL_GetWindowFlags(window))) return;
   // NOTE: no event is taken here, so the pass's own polling sees every one, in order. An
   // event that ends the wait may only be seen by the next pass, which then does not wait.
   SDL_WaitEventTimeout(nullptr, kOutOfSightWaitMs);
+#endif
 }
