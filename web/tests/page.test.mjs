@@ -8,6 +8,7 @@ import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { PNG } from 'pngjs';
 import {
   advance, boundingBox, buildWeb, canvasImage, compare, countPixels, frames, kHeight, kLevels,
   kWidth, launchBrowser, nativeDir, openPage, outputDir, readPng, samePicture, screenImage,
@@ -26,16 +27,19 @@ const kCoverageTolerance = 0.2;
 
 const isFrameGreen = (r, g, b) => g > 190 && r < 90 && b < 120;
 const isEdgeWhite = (r, g, b) => r > 220 && g > 220 && b > 220;
+const isHudBlack = (r, g, b) => r < 8 && g < 8 && b < 8;
+const isHudText = (r, g, b) => Math.abs(r - 184) < 12 && g > 243 && Math.abs(b - 184) < 12;
+const kHudRows = 39;  // the bar above its separator row, CSS pixels
 const normalise = (text) => text.replace(/\s+/g, ' ').trim();
 
 // What is wrong with a browser frame of the start state against the native one: an empty
 // list when it passes. Writes the map of differing pixels as NAME.png.
-function startFrameFaults(web, name, t) {
+function startFrameFaults(web, name, t, maxDiffering = kMaxDifferingPixels) {
   const faults = [];
   const differing = compare(web, native.image, name);
   t.diagnostic(`${differing} of ${kWidth * kHeight} pixels more than ${kLevels} levels ` +
-               `apart from the native frame (bound ${kMaxDifferingPixels})`);
-  if (differing > kMaxDifferingPixels) faults.push(`${differing} pixels differ`);
+               `apart from the native frame (bound ${maxDiffering})`);
+  if (differing > maxDiffering) faults.push(`${differing} pixels differ`);
   for (const [part, isColour] of [['window frame', isFrameGreen], ['cube edge', isEdgeWhite]]) {
     const webCount = countPixels(web, isColour);
     const nativeCount = countPixels(native.image, isColour);
@@ -97,6 +101,69 @@ describe('the page', () => {
     assert.deepEqual(size, [kWidth, kHeight], 'the drawing buffer at device pixel ratio 1');
     const web = await canvasImage(page, 'web-start');
     assert.deepEqual(startFrameFaults(web, 'web-start-difference', t), []);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe('a display of device pixel ratio 2', () => {
+  // Every 2 x 2 block of the buffer one colour: the picture drawn at 900 x 700 and doubled.
+  const splitBlocks = (image) => {
+    let split = 0;
+    for (let y = 0; y + 1 < image.height; y += 2) {
+      for (let x = 0; x + 1 < image.width; x += 2) {
+        const at = (dx, dy) => image.data.readUInt32BE(4 * ((y + dy) * image.width + x + dx));
+        const first = at(0, 0);
+        if (at(1, 0) !== first || at(0, 1) !== first || at(1, 1) !== first) ++split;
+      }
+    }
+    return split;
+  };
+  // The top-left pixel of every 2 x 2 block: the picture at 900 x 700 if it is laid out in
+  // CSS pixels, which is where the HUD, the cube and the frames stand at ratio 1. Those
+  // samples lie a quarter pixel off the centres a 900 x 700 buffer samples, which moves
+  // every edge, so the comparison allows twice the edge pixels of the ratio-1 frame.
+  const kMaxDifferingSubsampled = 2 * kMaxDifferingPixels;
+  const subsampled = (image) => {
+    const half = new PNG({ width: image.width / 2, height: image.height / 2 });
+    for (let y = 0; y < half.height; ++y) {
+      for (let x = 0; x < half.width; ++x) {
+        image.data.copy(half.data, 4 * (y * half.width + x), 4 * (2 * y * image.width + 2 * x),
+                        4 * (2 * y * image.width + 2 * x) + 4);
+      }
+    }
+    return half;
+  };
+
+  test('the drawing buffer has the display\'s pixels, and the picture stands as at ratio 1',
+       async (t) => {
+    const { page, problems } = await openPage(browser, server.url, { heldClock: true, pixelRatio: 2 });
+    await waitForGame(page);
+    await frames(page, 3);
+    assert.equal(await page.evaluate(() => devicePixelRatio), 2);
+    const size = await page.$eval('#canvas', (canvas) => [canvas.width, canvas.height]);
+    assert.deepEqual(size, [2 * kWidth, 2 * kHeight]);
+    const css = await page.$eval('#canvas', (canvas) => [canvas.clientWidth, canvas.clientHeight]);
+    assert.deepEqual(css, [kWidth, kHeight], 'the canvas keeps its size on the page');
+    const shot = await canvasImage(page, 'web-start-ratio-2');
+    assert.deepEqual([shot.width, shot.height], [2 * kWidth, 2 * kHeight]);
+    const split = splitBlocks(shot);
+    t.diagnostic(`${split} of ${kWidth * kHeight} 2 x 2 blocks not one colour`);
+    assert.ok(split > kWidth * kHeight / 100, 'the picture is drawn at 900 x 700 and doubled');
+    const half = subsampled(shot);
+    assert.deepEqual(startFrameFaults(half, 'web-start-ratio-2-difference', t,
+                                     kMaxDifferingSubsampled), []);
+    // The HUD bar in CSS pixels: its 39 rows above the separator hold only the bar's black
+    // and the text's pale green, and as much text as the native bar.
+    const bar = { x0: 0, y0: 0, x1: kWidth, y1: kHudRows };
+    const inBar = (image, test) => countPixels(image, test, bar);
+    const barPixels = inBar(half, (r, g, b) => isHudBlack(r, g, b) || isHudText(r, g, b));
+    assert.equal(barPixels, kWidth * kHudRows, 'the bar has the height it has at ratio 1');
+    const text = inBar(half, isHudText);
+    const nativeText = inBar(native.image, isHudText);
+    t.diagnostic(`HUD text pixels: ${text} at ratio 2 (subsampled), ${nativeText} native`);
+    assert.ok(nativeText > 500 && Math.abs(text - nativeText) <= 0.1 * nativeText,
+              'the text has the size it has at ratio 1');
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -87,9 +87,13 @@ export async function serve(root) {
 
 // Opens the page and records every console error, page error and failed request. With
 // `heldClock`, performance.now reads window.velmoraTime (ms, set by the test), so the
-// game's frame clock only moves when the test moves it.
-export async function openPage(browser, url, { heldClock = false } = {}) {
+// game's frame clock only moves when the test moves it; `pixelRatio` is the display's
+// device pixel ratio.
+export async function openPage(browser, url, { heldClock = false, pixelRatio = 1 } = {}) {
   const page = await browser.newPage();
+  if (pixelRatio !== 1) {
+    await page.setViewport({ width: kViewWidth, height: kViewHeight, deviceScaleFactor: pixelRatio });
+  }
   const problems = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
@@ -167,11 +171,16 @@ export function compare(a, b, name) {
   return differing;
 }
 
-// Pixels whose colour passes `test(r, g, b)`.
-export function countPixels(image, test) {
+// Pixels whose colour passes `test(r, g, b)`, in the whole image or in the rectangle
+// [x0, x1) x [y0, y1).
+export function countPixels(image, test,
+                            { x0 = 0, y0 = 0, x1 = image.width, y1 = image.height } = {}) {
   let count = 0;
-  for (let i = 0; i < image.data.length; i += 4) {
-    if (test(image.data[i], image.data[i + 1], image.data[i + 2])) count += 1;
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) {
+      const i = 4 * (y * image.width + x);
+      if (test(image.data[i], image.data[i + 1], image.data[i + 2])) count += 1;
+    }
   }
   return count;
 }
