@@ -65,3 +65,26 @@ fetchDebianSource() {
   [ -n "$srcDir" ] || { echo "$package: nothing unpacked" >&2; return 1; }
   echo "$version $srcDir"
 }
+
+# installMissing WHAT PACKAGE...: installs the PACKAGEs that are not installed, as root; as
+# anyone else prints the line to install them (WHAT names what needs them) and exits 1.
+installMissing() {
+  local what=$1 missing=() pkg status
+  shift
+  for pkg in "$@"; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$pkg")
+  done
+  [ "${#missing[@]}" = 0 ] && return 0
+  if [ "$(id -u)" != 0 ]; then
+    echo "$what needs these Debian packages, which are not installed. As root, run:" >&2
+    echo "  su -c 'apt-get install --no-install-recommends ${missing[*]}'" >&2
+    echo "(or, where sudo is set up: sudo apt-get install --no-install-recommends ${missing[*]})" >&2
+    echo "Then run this command again." >&2
+    exit 1
+  fi
+  echo "installing ${missing[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -q >&2
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
+    --no-install-recommends "${missing[@]}" >&2
+}

@@ -105,25 +105,6 @@ inRoot() {
 
 # --- On Debian 13 -------------------------------------------------------------------------
 
-installMissing() {
-  local missing=() pkg status
-  for pkg in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$pkg")
-  done
-  [ "${#missing[@]}" = 0 ] && return 0
-  if [ "$(id -u)" != 0 ]; then
-    echo "The web build needs these Debian packages, which are not installed:" >&2
-    echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
-    echo "Then run this command again." >&2
-    exit 1
-  fi
-  log "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get -o DPkg::Lock::Timeout=600 update -q >&2
-  apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" >&2
-}
-
 emscriptenVersion() { dpkg-query -W -f='${Version}' emscripten; }
 
 # SDL3 for Emscripten as a static library with video only; prints its CMake package folder.
@@ -210,7 +191,7 @@ npmInstall() {
 
 onDebian13() {
   local command=${1:-test}
-  installMissing
+  installMissing "The web build" "${packages[@]}"
   # NOTE: Debian's emscripten comes with its system libraries built, in a frozen cache of
   # its own; an EM_CACHE elsewhere would have to be filled and is refused.
   mkdir -p "$build"

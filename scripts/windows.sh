@@ -21,25 +21,6 @@ packages=(cmake ninja-build dpkg-dev debian-archive-keyring mingw-w64 gcc-mingw-
           g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils pkg-config libx11-dev
           libstb-dev libgtest-dev g++ libgl1-mesa-dri libglx-mesa0)
 
-installMissing() {
-  local missing=() pkg status
-  for pkg in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$pkg")
-  done
-  [ "${#missing[@]}" = 0 ] && return 0
-  if [ "$(id -u)" != 0 ]; then
-    echo "The Windows build needs these Debian packages, which are not installed:" >&2
-    echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
-    echo "Then run this command again." >&2
-    exit 1
-  fi
-  log "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get -o DPkg::Lock::Timeout=600 update -q >&2
-  apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends "${missing[@]}" >&2
-}
-
 # cachedPrefix NAME: the newest complete cross-build NAME-VERSION in the cache.
 cachedPrefix() {
   local dir found=""
@@ -140,7 +121,7 @@ startWine() {
 }
 
 main() {
-  installMissing
+  installMissing "The Windows build" "${packages[@]}"
   local sdlPrefix gtestPrefix
   sdlPrefix=$(buildSdl3)
   gtestPrefix=$(buildGoogleTest)
