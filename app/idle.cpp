@@ -5,6 +5,20 @@ bool isOutOfSight(SDL_WindowFlags flags) {
   return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN | SDL_WINDOW_OCCLUDED)) != 0;
 }
 
+bool isUnseen(SDL_WindowFlags flags) {
+  return (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
+bool drawsFrame(SDL_Window* window) {
+#ifdef __EMSCRIPTEN__
+  // A browser runs no pass for a page out of sight.
+  (void)window;
+  return true;
+#else
+  return !isUnseen(SDL_GetWindowFlags(window));
+#endif
+}
+
 void waitWhileOutOfSight(SDL_Window* window) {
 #ifdef __EMSCRIPTEN__
   // A browser already stops a hidden page's animation frames, and a wait there would spin

@@ -119,9 +119,10 @@ void runPass(SDL_Window* window, SimState& state, float dt) {
   // Step: paused or finished games stand still, and the skipped time is not made up.
   if (!state.paused && !state.gameOver) stepSimulation(state, dt);
 
-  // Title and frame, in every pass.
+  // Title in every pass (a task bar shows it even for a minimised window), and the frame
+  // whenever the window can be seen.
   SDL_SetWindowTitle(window, buildTitle(state).c_str());
-  renderFrame(window, state);
+  if (drawsFrame(window)) renderFrame(window, state);
 }
 
 void shutDown(SDL_Window* window, SDL_GLContext context) {

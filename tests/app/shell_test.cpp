@@ -310,21 +310,32 @@ TEST_F(ShellTest, PausedPassStandsStill) {
   EXPECT_NE(title.find("  |  PAUSED"), std::string::npos) << title;
 }
 
-TEST(OutOfSight, MinimisedHiddenOrOccludedWindowsOnly) {
+TEST(OutOfSight, MinimisedHiddenOrOccludedWindowsWaitAndOnlyUnseenOnesAreNotDrawn) {
   const struct {
     const char* name;
     SDL_WindowFlags flags;
-    bool expected;
+    bool outOfSight;
+    bool unseen;
   } cases[] = {
-      {"a plain window", SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE, false},
-      {"fullscreen with focus", SDL_WINDOW_FULLSCREEN | SDL_WINDOW_INPUT_FOCUS, false},
-      {"maximised", SDL_WINDOW_MAXIMIZED, false},
-      {"minimised", SDL_WINDOW_OPENGL | SDL_WINDOW_MINIMIZED, true},
-      {"hidden", SDL_WINDOW_HIDDEN, true},
-      {"covered", SDL_WINDOW_OCCLUDED, true},
-      {"minimised and hidden, as on X11", SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN, true},
+      {"a plain window", SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE, false, false},
+      {"fullscreen with focus", SDL_WINDOW_FULLSCREEN | SDL_WINDOW_INPUT_FOCUS, false, false},
+      {"maximised", SDL_WINDOW_MAXIMIZED, false, false},
+      {"minimised", SDL_WINDOW_OPENGL | SDL_WINDOW_MINIMIZED, true, true},
+      {"hidden", SDL_WINDOW_HIDDEN, true, true},
+      {"covered, perhaps shown in a preview", SDL_WINDOW_OCCLUDED, true, false},
+      {"minimised and hidden, as on X11", SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN, true, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(isOutOfSight(c.flags), c.expected) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(isOutOfSight(c.flags), c.outOfSight) << c.name;
+    EXPECT_EQ(isUnseen(c.flags), c.unseen) << c.name;
+  }
+}
+
+// The current GL viewport.
+std::array<GLint, 4> viewport() {
+  std::array<GLint, 4> box{};
+  glGetIntegerv(GL_VIEWPORT, box.data());
+  return box;
 }
 
 // Milliseconds that `work` takes.
@@ -345,9 +356,12 @@ TEST_F(ShellTest, WindowOutOfSightWaitsForEventsAndLeavesThemToThePass) {
   SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
   ASSERT_TRUE(isOutOfSight(SDL_GetWindowFlags(gl_.window)));
 
-  // No event: the pass waits the whole time, then steps, titles and draws as ever.
+  // No event: the pass waits the whole time, then steps and titles as ever, but draws
+  // nothing (a frame sets the viewport first, so a stray one shows).
+  glViewport(0, 0, 7, 7);
   SimState state;
   const double idlePass = millisecondsOf([&] { runPass(gl_.window, state, 0.05f); });
+  EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 7, 7})) << "an unseen window was drawn";
   EXPECT_GE(idlePass, wait * 0.9);
   EXPECT_LT(idlePass, wait * 10.0);
   EXPECT_TRUE(state.running);
@@ -375,7 +389,15 @@ TEST_F(ShellTest, WindowOutOfSightWaitsForEventsAndLeavesThemToThePass) {
   EXPECT_LT(woken, wait * 0.8);
   for (int pass = 0; pass < 2 && state.running; ++pass) runPass(gl_.window, state, 0.05f);
   EXPECT_FALSE(state.running) << "quit not handled within two passes";
-  SDL_ShowWindow(gl_.window);
+
+  // Shown again, the very next pass draws the whole frame, with no wait.
+  ASSERT_TRUE(SDL_ShowWindow(gl_.window));
+  state.running = true;
+  const double shownPass = millisecondsOf([&] { runPass(gl_.window, state, 0.05f); });
+  EXPECT_LT(shownPass, wait * 0.8);
+  int32_t width = 0, height = 0;
+  ASSERT_TRUE(SDL_GetWindowSizeInPixels(gl_.window, &width, &height));
+  EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, width, height}));
 }
 
 class StartUpFailureTest : public ::testing::Test {

@@ -1,7 +1,8 @@
 // The real binary minimised under a real window manager (openbox on Xvfb), where nothing
 // paces the swaps of a window out of sight: it must idle, draw at full rate again once
-// restored, and still quit at once when closed while minimised. Frames are counted by a
-// preloaded wrapper of SDL_GL_SwapWindow; CPU time is read from /proc.
+// restored, and still quit at once when closed while minimised. A preloaded wrapper counts
+// frames (SDL_GL_SwapWindow) and passes (SDL_SetWindowTitle, once in each); CPU time is read
+// from /proc.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,13 +20,10 @@ namespace {
 constexpr int32_t kScreenWidth = 1280;  // room for the game's window and openbox's frame
 constexpr int32_t kScreenHeight = 1024;
 constexpr double kMaxPassesOutOfSight = 21.0;  // one wait of 50 ms per pass, and a margin
-// Mesa's llvmpipe draws every pass on the CPU, 4 to 7 ms of it with a thread per core, so
-// even 18 passes a second come to a tenth of a core or more on a busy machine; a pass out of
-// sight may cost up to this much more than one in sight (waking the idle rasteriser
-// threads), and the whole minimised game at most this many cores.
-constexpr double kPassCostMargin = 1.5;
-constexpr double kMaxCoresOutOfSight = 0.25;
-constexpr double kMinPassesOutOfSight = 10.0;     // still stepping, titling and drawing
+constexpr double kMinPassesOutOfSight = 10.0;  // still stepping and titling
+// A drawn frame costs llvmpipe 4 to 7 ms of CPU, so about 19 of them a second would come to
+// 0.08 to 0.14 of a core: the minimised game draws none.
+constexpr double kMaxCoresOutOfSight = 0.1;
 constexpr double kRestoredShareOfFullRate = 0.5;  // of the rate before minimising
 constexpr double kMeasureSeconds = 4.0;
 constexpr double kSettleSeconds = 0.5;  // after a change of state, before measuring
@@ -34,8 +32,8 @@ std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
-// Lines in the frame log: one per presented frame.
-size_t framesIn(const std::string& path) {
+// Lines in a log of the wrapper: one per frame or pass.
+size_t linesIn(const std::string& path) {
   std::ifstream in(path);
   size_t count = 0;
   for (std::string line; std::getline(in, line);) ++count;
@@ -57,10 +55,11 @@ double cpuSeconds(pid_t pid) {
 
 struct Rates {
   double passesPerSecond = 0.0;
+  double framesPerSecond = 0.0;
   double cores = 0.0;  // CPU seconds per second
 };
 
-// One Xvfb display with openbox and the game, the game's swaps counted; all killed however
+// One Xvfb display with openbox and the game, its frames and passes counted; all killed however
 // the test ends.
 class Minimised : public ::testing::Test {
  protected:
@@ -80,10 +79,12 @@ class Minimised : public ::testing::Test {
         << "openbox did not start (Debian: apt-get install openbox)";
 
     frameLog_ = testOutputPath("idle-" + name + "-frames.log");
+    passLog_ = testOutputPath("idle-" + name + "-passes.log");
     std::remove(frameLog_.c_str());
+    std::remove(passLog_.c_str());
     game_ = startChild({VELMORA_BINARY},
                        {"DISPLAY=" + x_.display, std::string("LD_PRELOAD=") + FRAME_COUNTER,
-                        "VELMORA_FRAME_LOG=" + frameLog_},
+                        "VELMORA_FRAME_LOG=" + frameLog_, "VELMORA_PASS_LOG=" + passLog_},
                        {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEO_DRIVER"},
                        testOutputPath("idle-" + name + ".log"));
     const double deadline = nowSeconds() + 10.0;
@@ -105,15 +106,17 @@ class Minimised : public ::testing::Test {
     return runOnDisplay(x_.display, command, status);
   }
 
-  // Passes and CPU over `seconds` from now.
+  // Passes, frames and CPU over `seconds` from now.
   Rates measure(double seconds) {
-    const size_t framesBefore = framesIn(frameLog_);
+    const size_t passesBefore = linesIn(passLog_);
+    const size_t framesBefore = linesIn(frameLog_);
     const double cpuBefore = cpuSeconds(game_.pid);
     const double start = nowSeconds();
     sleepSeconds(seconds);
     const double elapsed = nowSeconds() - start;
     Rates rates;
-    rates.passesPerSecond = static_cast<double>(framesIn(frameLog_) - framesBefore) / elapsed;
+    rates.passesPerSecond = static_cast<double>(linesIn(passLog_) - passesBefore) / elapsed;
+    rates.framesPerSecond = static_cast<double>(linesIn(frameLog_) - framesBefore) / elapsed;
     rates.cores = (cpuSeconds(game_.pid) - cpuBefore) / elapsed;
     return rates;
   }
@@ -131,11 +134,12 @@ class Minimised : public ::testing::Test {
   Child windowManager_;
   Child game_;
   std::string frameLog_;
+  std::string passLog_;
   std::string window_;
 };
 
 TEST_F(Minimised, IdlesThenDrawsAtFullRateOnceRestored) {
-  // Paused, every pass draws the same picture, so the three rates compare like with like.
+  // Paused, every pass draws the same picture, so the rates compare like with like.
   run("xdotool windowfocus --sync " + window_ + " key space");
   const Rates full = measure(2.0);
   minimise();
@@ -146,19 +150,19 @@ TEST_F(Minimised, IdlesThenDrawsAtFullRateOnceRestored) {
   sleepSeconds(kSettleSeconds);
   const Rates restored = measure(2.0);
   std::printf(
-      "in sight: %.0f passes/s on %.2f cores; minimised: %.1f passes/s on %.3f cores; "
-      "restored: %.0f passes/s on %.2f cores\n",
-      full.passesPerSecond, full.cores, idle.passesPerSecond, idle.cores, restored.passesPerSecond,
+      "in sight: %.0f passes/s, %.0f frames/s on %.2f cores; minimised: %.1f passes/s, "
+      "%.1f frames/s on %.3f cores; restored: %.0f passes/s, %.0f frames/s on %.2f cores\n",
+      full.passesPerSecond, full.framesPerSecond, full.cores, idle.passesPerSecond,
+      idle.framesPerSecond, idle.cores, restored.passesPerSecond, restored.framesPerSecond,
       restored.cores);
 
+  EXPECT_GE(full.framesPerSecond, full.passesPerSecond * 0.9) << "in sight, every pass draws";
   EXPECT_LE(idle.passesPerSecond, kMaxPassesOutOfSight);
-  // What idling saves is passes: each costs about what it does in sight.
-  const double coresPerPassInSight = full.cores / full.passesPerSecond;
-  EXPECT_LE(idle.cores, kMaxPassesOutOfSight * coresPerPassInSight * kPassCostMargin);
-  EXPECT_LT(idle.cores, kMaxCoresOutOfSight);
   EXPECT_GE(idle.passesPerSecond, kMinPassesOutOfSight) << "the minimised game stopped";
-  EXPECT_GE(restored.passesPerSecond, full.passesPerSecond * kRestoredShareOfFullRate);
-  EXPECT_GT(restored.passesPerSecond, 2.0 * kMaxPassesOutOfSight) << "still idling";
+  EXPECT_EQ(idle.framesPerSecond, 0.0) << "a minimised window was drawn";
+  EXPECT_LT(idle.cores, kMaxCoresOutOfSight);
+  EXPECT_GE(restored.framesPerSecond, full.framesPerSecond * kRestoredShareOfFullRate);
+  EXPECT_GT(restored.framesPerSecond, 2.0 * kMaxPassesOutOfSight) << "still idling";
   EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
 }
 

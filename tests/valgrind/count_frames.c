@@ -1,6 +1,7 @@
 /* Preloaded into the real binary for the valgrind run: forwards every SDL_GL_SwapWindow
    and appends one line per presented frame to $VELMORA_FRAME_LOG, so the run can wait for
-   a few real passes before it asks the program to quit. */
+   a few real passes before it asks the program to quit. Each pass sets the title, drawn or
+   not: with $VELMORA_PASS_LOG set, those are counted there too. */
 #define _GNU_SOURCE
 #include <SDL3/SDL.h>
 #include <dlfcn.h>
@@ -8,13 +9,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-/* Appends one line to the frame log, opened and closed each time so nothing stays open. */
-static void recordFrame(void) {
-  const char* path = getenv("VELMORA_FRAME_LOG");
+/* Appends `line` to the log named by `variable`, opened and closed each time so nothing
+   stays open. */
+static void record(const char* variable, const char* line) {
+  const char* path = getenv(variable);
   if (!path) return;
   FILE* file = fopen(path, "a");
   if (!file) return;
-  fputs("frame\n", file);
+  fputs(line, file);
   fclose(file);
 }
 
@@ -22,6 +24,15 @@ static void recordFrame(void) {
 bool SDL_GL_SwapWindow(SDL_Window* window) {
   bool (*real)(SDL_Window*) = (bool (*)(SDL_Window*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
   const bool presented = real(window);
-  recordFrame();
+  record("VELMORA_FRAME_LOG", "frame\n");
   return presented;
+}
+
+/* Sets the title through SDL, then counts the pass. */
+bool SDL_SetWindowTitle(SDL_Window* window, const char* title) {
+  bool (*real)(SDL_Window*, const char*) =
+      (bool (*)(SDL_Window*, const char*))dlsym(RTLD_NEXT, "SDL_SetWindowTitle");
+  const bool set = real(window, title);
+  record("VELMORA_PASS_LOG", "pass\n");
+  return set;
 }
