@@ -390,11 +390,12 @@ TEST_F(ShellTest, WindowOutOfSightWaitsForEventsAndLeavesThemToThePass) {
   for (int pass = 0; pass < 2 && state.running; ++pass) runPass(gl_.window, state, 0.05f);
   EXPECT_FALSE(state.running) << "quit not handled within two passes";
 
-  // Shown again, the very next pass draws the whole frame, with no wait.
+  // Shown again, it waits no more and the very next pass draws the whole frame. (The pass
+  // itself is not timed: this test's first frame is where llvmpipe compiles its shaders.)
   ASSERT_TRUE(SDL_ShowWindow(gl_.window));
+  EXPECT_LT(millisecondsOf([&] { waitWhileOutOfSight(gl_.window); }), wait * 0.8);
   state.running = true;
-  const double shownPass = millisecondsOf([&] { runPass(gl_.window, state, 0.05f); });
-  EXPECT_LT(shownPass, wait * 0.8);
+  runPass(gl_.window, state, 0.05f);
   int32_t width = 0, height = 0;
   ASSERT_TRUE(SDL_GetWindowSizeInPixels(gl_.window, &width, &height));
   EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, width, height}));
