@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/hud_reading.h"
 #include "tests/support/test_output.h"
 
 namespace {
@@ -51,6 +53,26 @@ double cpuSeconds(pid_t pid) {
   if (values.size() < 13) return -1.0;
   const double ticks = std::stod(values[11]) + std::stod(values[12]);
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The rectangle [x, x + width) x [y, y + height) of `shot`, clipped to it; empty when it
+// does not start on the shot.
+Image cropped(const Image& shot, int32_t x, int32_t y, int32_t width, int32_t height) {
+  Image part;
+  if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return part;
+  part.width = std::max(0, std::min(width, shot.width - x));
+  part.height = std::max(0, std::min(height, shot.height - y));
+  for (int32_t row = 0; row < part.height; ++row) {
+    const uint8_t* from = shot.at(x, y + row);
+    part.rgb.insert(part.rgb.end(), from, from + 3 * part.width);
+  }
+  return part;
+}
+
+// The number after `label` in the output of xwininfo, or -1.
+int32_t xwininfoValue(const std::string& info, const std::string& label) {
+  const size_t at = info.find(label);
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + label.size()));
 }
 
 struct Rates {
@@ -121,6 +143,15 @@ class Minimised : public ::testing::Test {
     return rates;
   }
 
+  // The game's window as it stands on the screen. (xwininfo, not xdotool, for its place:
+  // under a reparenting window manager xdotool counts the frame's border twice.)
+  Image windowShot() {
+    const std::string info = run("xwininfo -id " + window_);
+    return cropped(takeScreenshot(x_.display), xwininfoValue(info, "Absolute upper-left X:"),
+                   xwininfoValue(info, "Absolute upper-left Y:"), xwininfoValue(info, "Width:"),
+                   xwininfoValue(info, "Height:"));
+  }
+
   // Iconifies the window through openbox and waits until the window manager says so.
   void minimise() {
     int status = -1;
@@ -142,6 +173,7 @@ TEST_F(Minimised, IdlesThenDrawsAtFullRateOnceRestored) {
   // Paused, every pass draws the same picture, so the rates compare like with like.
   run("xdotool windowfocus --sync " + window_ + " key space");
   const Rates full = measure(2.0);
+  const Image before = windowShot();
   minimise();
   const Rates idle = measure(kMeasureSeconds);
   run("xdotool windowactivate --sync " + window_ + " 2>/dev/null");
@@ -156,6 +188,12 @@ TEST_F(Minimised, IdlesThenDrawsAtFullRateOnceRestored) {
       idle.framesPerSecond, idle.cores, restored.passesPerSecond, restored.framesPerSecond,
       restored.cores);
 
+  const Image after = windowShot();
+  ASSERT_EQ(before.width, 900);
+  ASSERT_EQ(before.height, 700);
+  ASSERT_TRUE(writePng(testOutputPath("idle-before-minimising.png"), before));
+  ASSERT_TRUE(writePng(testOutputPath("idle-restored.png"), after));
+
   EXPECT_GE(full.framesPerSecond, full.passesPerSecond * 0.9) << "in sight, every pass draws";
   EXPECT_LE(idle.passesPerSecond, kMaxPassesOutOfSight);
   EXPECT_GE(idle.passesPerSecond, kMinPassesOutOfSight) << "the minimised game stopped";
@@ -163,6 +201,8 @@ TEST_F(Minimised, IdlesThenDrawsAtFullRateOnceRestored) {
   EXPECT_LT(idle.cores, kMaxCoresOutOfSight);
   EXPECT_GE(restored.framesPerSecond, full.framesPerSecond * kRestoredShareOfFullRate);
   EXPECT_GT(restored.framesPerSecond, 2.0 * kMaxPassesOutOfSight) << "still idling";
+  EXPECT_EQ(readHud(before, 1).problem, "") << "not the whole frame before minimising";
+  EXPECT_TRUE(after.rgb == before.rgb) << "restored, the paused picture is not as it was";
   EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
 }
 
