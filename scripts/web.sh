@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The web build: SDL3 for Emscripten (from Debian's source package, cached per SDL and
 # emscripten version), the game into build-web/ with the web preset, the ZIP to host, then
-# the browser tests in headless Chromium. Debian 13 runs it directly; elsewhere it runs
-# inside a fresh Debian 13 root (scripts/debian-root.sh) copied from a prepared one that
-# keeps the toolchain, so only the first run downloads it.
+# the browser tests under CTest in Chromium, Firefox ESR and WebKitGTK. Debian 13 runs it
+# directly; elsewhere it runs inside a fresh Debian 13 root (scripts/debian-root.sh) copied
+# from a prepared one that keeps the toolchain, so only the first run downloads it.
 # Usage:
-#   scripts/web.sh          build, package and test; ends with the tests' summary line
+#   scripts/web.sh          build, package and test; ends with CTest's summary, the ZIP's
+#                           path and the command to try it
 #   scripts/web.sh bench    the web frame against the native frame, same states, one run
 #   scripts/web.sh serve    serves build-web/ on 127.0.0.1 for trying it in a browser
 set -euo pipefail
@@ -23,15 +24,21 @@ servePort=${VELMORA_WEB_PORT:-8018}
 # shellcheck source=scripts/debian.sh
 source "$(dirname "$0")/debian.sh"
 
+# One clock for the whole run: the run inside the root goes on from the outer one's start.
+export VELMORA_WEB_START=${VELMORA_WEB_START:-$(date +%s)}
+SECONDS=$(($(date +%s) - VELMORA_WEB_START))
+
 log() { echo "[web] ${SECONDS} s: $*" >&2; }
 die() {
   log "$*"
   exit 1
 }
 
-# Everything the build and its tests use, all from Debian 13: the toolchain, the browser
-# and Node, the source package tools, and the native build the browser is compared with.
-packages=(emscripten cmake ninja-build pkg-config g++ make python3 nodejs npm chromium
+# Everything the build and its tests use, all from Debian 13: the toolchain, the three
+# browser engines (Firefox and WebKitGTK draw WebGL only on an X display, hence Xvfb) and
+# Node, the source package tools, and the native build the browser is compared with.
+packages=(emscripten cmake ninja-build pkg-config g++ make python3 nodejs npm
+          chromium firefox-esr webkit2gtk-driver xvfb xauth
           fonts-dejavu-core ca-certificates dpkg-dev debian-archive-keyring
           libsdl3-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libgtest-dev
           libbenchmark-dev libx11-dev libstb-dev nlohmann-json3-dev)
@@ -43,26 +50,48 @@ onRelease() {
 
 # --- Outside Debian 13: a fresh root ------------------------------------------------------
 
+# The prepared root's folder: its name carries the package list's hash, so a changed list
+# makes a new one.
+preparedRootDir() {
+  echo "$webCache/root-$release-$(printf '%s\n' "${packages[@]}" | sha256sum | cut -c1-12)"
+}
+
+# Runs "$@" with its output in the log file $1 (appended); on failure prints the log's last
+# lines and its path. For apt and debootstrap, whose progress is thousands of lines. A
+# subshell, so that a function's exit is reported too.
+logged() {
+  local logFile=$1 status=0
+  shift
+  ("$@") >>"$logFile" 2>&1 || status=$?
+  if [ "$status" != 0 ]; then
+    tail -n 20 "$logFile" >&2
+    log "failed (status $status); the whole output is in $logFile"
+  fi
+  return "$status"
+}
+
 # The prepared root: a Debian 13 base with the packages installed, made once per package
-# list. Its name carries the list's hash, so a changed list makes a new one.
+# list.
 preparedRoot() {
-  local key prepared
-  key=$(printf '%s\n' "${packages[@]}" | sha256sum | cut -c1-12)
-  prepared="$webCache/root-$release-$key"
+  local prepared
+  prepared=$(preparedRootDir)
   mkdir -p "$webCache"
   exec 8>"$prepared.lock"
   flock 8
   if [ ! -f "$prepared/.prepared" ]; then
-    log "preparing a $release root with the web toolchain in $prepared (once)"
-    "$top/scripts/debian-root.sh" remove "$prepared.partial" >&2
-    "$top/scripts/debian-root.sh" make "$release" "$prepared.partial" >&2
-    "$top/scripts/debian-root.sh" run "$prepared.partial" bash -euo pipefail -c '
+    local logFile="$prepared.log"
+    log "preparing a $release root with the web toolchain in $prepared (once; output in $logFile)"
+    : >"$logFile"
+    logged "$logFile" "$top/scripts/debian-root.sh" remove "$prepared.partial"
+    logged "$logFile" "$top/scripts/debian-root.sh" make "$release" "$prepared.partial"
+    logged "$logFile" "$top/scripts/debian-root.sh" run "$prepared.partial" bash -euo pipefail -c '
       export DEBIAN_FRONTEND=noninteractive
       apt-get update -q
       apt-get install -y -q --no-install-recommends "$@"
       apt-get clean
       rm -rf /var/lib/apt/lists/*
-    ' prepare "${packages[@]}" >&2
+    ' prepare "${packages[@]}"
+    log "prepared ($(du -sh --one-file-system "$prepared.partial" | cut -f1))"
     rm -rf --one-file-system "$prepared"
     mv "$prepared.partial" "$prepared"
     touch "$prepared/.prepared"
@@ -97,10 +126,47 @@ inRoot() {
   fi
   mkdir -p "$webCache"
   log "running the web build inside the $release root"
-  VELMORA_WEB_CACHE="$cacheRoot" VELMORA_WEB_JOBS="$jobs" \
+  VELMORA_WEB_CACHE="$cacheRoot" VELMORA_WEB_JOBS="$jobs" VELMORA_WEB_IN_ROOT=1 \
     "$top/scripts/debian-root.sh" run --bind "$top" --bind "$cacheRoot" "$work/root" \
     "$top/scripts/web.sh" "$@" || status=$?
+  log "removing the root's copy"
+  "$top/scripts/debian-root.sh" remove "$work/root" >&2
+  rm -rf "$work"
+  trap - EXIT
   return "$status"
+}
+
+# Says before anything starts what this run will download and keep, and where: only what
+# is not there yet.
+announce() {
+  local kept=()
+  if ! onRelease; then
+    [ -d "$cacheRoot/roots/$release" ] ||
+      kept+=("a Debian 13 base root (debootstrap, about 90 MB downloaded, 300 MB kept) in $cacheRoot/roots/$release")
+    [ -f "$(preparedRootDir)/.prepared" ] ||
+      kept+=("Debian 13 packages, the toolchain and three browsers (about 830 MB downloaded, 4.3 GB kept) in $(preparedRootDir)")
+  else
+    local pkg missing=()
+    for pkg in "${packages[@]}"; do
+      [ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)" = "install ok installed" ] ||
+        missing+=("$pkg")
+    done
+    [ "${#missing[@]}" = 0 ] ||
+      kept+=("${#missing[@]} missing Debian packages installed with apt (up to about 830 MB downloaded, 4 GB installed): ${missing[*]}")
+  fi
+  compgen -G "$webCache/sdl3-*-emscripten-*/.complete" >/dev/null ||
+    kept+=("SDL3's Debian source (about 10 MB) and its Emscripten build (about 20 MB) in $webCache")
+  [ -f "$top/node_modules/.velmora-lock" ] ||
+    kept+=("the test modules from npm (about 20 MB) in $top/node_modules, npm's cache in $webCache/npm")
+  if [ "${#kept[@]}" = 0 ]; then
+    log "everything it needs is cached: nothing is downloaded"
+  else
+    log "this run downloads and keeps:"
+    local line
+    for line in "${kept[@]}"; do echo "    - $line" >&2; done
+  fi
+  onRelease || log "each run also copies the prepared root (4.3 GB) into ${TMPDIR:-/tmp} and removes it at the end"
+  log "it builds into $build (about 150 MB)"
 }
 
 # --- On Debian 13 -------------------------------------------------------------------------
@@ -191,7 +257,8 @@ npmInstall() {
 
 onDebian13() {
   local command=${1:-test}
-  installMissing "The web build" "${packages[@]}"
+  mkdir -p "$build"
+  logged "$build/apt.log" installMissing "The web build" "${packages[@]}"
   # NOTE: Debian's emscripten comes with its system libraries built, in a frozen cache of
   # its own; an EM_CACHE elsewhere would have to be filled and is refused.
   mkdir -p "$build"
@@ -201,11 +268,10 @@ onDebian13() {
       buildFaulty
       buildNative velmora_reference_frame
       npmInstall
-      log "browser tests"
+      log "browser tests (ctest --preset web)"
       mkdir -p "$build/test-output"
       cd "$top"
-      VELMORA_BUILD_WEB="$build" VELMORA_NATIVE="$native" \
-        node --test --test-concurrency=1 --test-timeout=120000 web/tests/
+      ctest --preset web
       ;;
     bench)
       buildWeb
@@ -230,10 +296,16 @@ main() {
   case "${1:-}" in
     serve) serve ;;
     "" | bench)
+      [ -n "${VELMORA_WEB_IN_ROOT:-}" ] || announce
       if onRelease; then
         onDebian13 "${1:-test}"
       else
         inRoot "$@"
+      fi
+      if [ -z "${1:-}" ] && [ -z "${VELMORA_WEB_IN_ROOT:-}" ]; then
+        log "done"
+        echo "The ZIP to host: $(compgen -G "$build/velmora-*-web.zip")"
+        echo "To try it: scripts/web.sh serve, then open http://127.0.0.1:$servePort/"
       fi
       ;;
     *) die "usage: scripts/web.sh [bench|serve]" ;;

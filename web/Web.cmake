@@ -62,3 +62,7 @@ add_custom_command(
   COMMENT "Packing ${velmoraZipName}.zip"
   VERBATIM)
 add_custom_target(velmora_web_zip ALL DEPENDS ${PROJECT_BINARY_DIR}/${velmoraZipName}.zip)
+
+# The browser tests, in this tree's CTest (`ctest --preset web`).
+enable_testing()
+add_subdirectory(web/tests)

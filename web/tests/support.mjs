@@ -15,8 +15,8 @@ mkdirSync(outputDir, { recursive: true });
 
 export const kWidth = 900;   // the canvas in CSS pixels, as the desktop window
 export const kHeight = 700;
-const kViewWidth = 1280;   // the browser's view and screen, CSS pixels
-const kViewHeight = 900;
+export const kViewWidth = 1280;  // the browser's view and screen, CSS pixels
+export const kViewHeight = 900;
 // A channel apart by more than this counts as a differing pixel: well above SwiftShader's
 // and llvmpipe's rounding of the same colour, well below any change of surface.
 export const kLevels = 32;
@@ -62,21 +62,39 @@ const kTypes = {
   '.png': 'image/png',
 };
 
-// Serves `root` on 127.0.0.1 at a free port; resolves to { url, close }.
-export async function serve(root) {
+// Serves `root` on 127.0.0.1 at a free port; resolves to { url, close, failures }. With
+// `prelude`, that script is put first in every page's <head>, so it runs before the page's
+// own; `failures` lists each request answered with an error, as 'HTTP 404: /path'.
+export async function serve(root, { prelude } = {}) {
+  const failures = [];
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(normalize(root)) || !existsSync(file)) {
+      failures.push(`HTTP 404: ${path}`);
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream' });
-    response.end(readFileSync(file));
+    const type = extname(file);
+    let body = readFileSync(file);
+    if (prelude && type === '.html') {
+      const page = body.toString('utf8');
+      const head = page.match(/<head[^>]*>/i);
+      if (!head) {
+        failures.push(`no <head> for the test's prelude: ${path}`);
+        response.writeHead(500).end();
+        return;
+      }
+      const at = head.index + head[0].length;
+      body = page.slice(0, at) + `<script>${prelude}</script>` + page.slice(at);
+    }
+    response.writeHead(200, { 'Content-Type': kTypes[type] ?? 'application/octet-stream' });
+    response.end(body);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
+    failures,
     // The browser keeps its connections alive; they end with the server.
     close: () => new Promise((resolve) => {
       server.close(resolve);
