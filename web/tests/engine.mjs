@@ -198,9 +198,17 @@ async function webKitPage(driver, server, path, { heldClock }) {
     // WebDriver sends the function's source and awaits a promise it returns.
     evaluate: (fn, ...args) =>
       driver.executeScript(`return (${fn}).apply(null, arguments);`, ...args),
+    // NOTE: WebKitWebDriver's element screenshot loses the last draw of a WebGL frame (the
+    // HUD's text, which the drawing buffer and the view both show), so the element is cut
+    // from a screenshot of the view, at the device pixels the compositor snapped it to.
     async canvasImage(name, selector = '#canvas') {
-      const shot = await (await driver.findElement(By.css(selector))).takeScreenshot();
-      return decodePng(Buffer.from(shot, 'base64'), name);
+      const view = PNG.sync.read(Buffer.from(await driver.takeScreenshot(), 'base64'));
+      const box = await driver.executeScript(`const box = document.querySelector(arguments[0])
+        .getBoundingClientRect(); return [box.x, box.y, box.width, box.height];`, selector);
+      const [x, y, width, height] = box.map(Math.round);
+      const image = new PNG({ width, height });
+      PNG.bitblt(view, image, x, y, width, height, 0, 0);
+      return decodePng(PNG.sync.write(image), name);
     },
     // The window's size is what WebDriver sets; the view is the window less its frame, so
     // the window is sized until the view is as asked.

@@ -12,22 +12,25 @@ import {
   samePicture,
 } from './support.mjs';
 
-// How far each engine's start frame may stand from the native one (llvmpipe's fixed-function
-// GL). The pixels that differ lie along edges, where rasterisers part on which pixels a
-// line or a triangle covers; a wrong colour on one face gives tens of thousands.
+// How far each engine's start frame may stand from the native one (fixed-function GL on
+// Mesa's llvmpipe). The pixels that differ lie along edges, where rasterisers part on which
+// pixels a line or a triangle covers; a wrong colour on one face gives tens of thousands,
+// wide lines drawn 1 px wide thousands.
 const kStartFrameBounds = {
   // SwiftShader against llvmpipe: the floor's front edge a row lower and single pixels
-  // along the 1 px room lines (page.test.mjs has the same bound and the faults it catches).
+  // along the 1 px room lines, 1,779 pixels (page.test.mjs has the same bound).
   chromium: { differing: 6300, coverage: 0.2 },
-  // Mesa's llvmpipe on both sides, the same rasteriser: what differs is WebGL's
-  // antialiasing of the default framebuffer, which natively is off.
-  firefox: { differing: 6300, coverage: 0.2 },
-  // WebKitGTK draws WebGL through ANGLE on Mesa, with antialiasing as Firefox.
-  webkit: { differing: 6300, coverage: 0.2 },
+  // Both draw WebGL on llvmpipe under Xvfb, the native frame's rasteriser: 24 pixels apart,
+  // single pixels at the ends and corners of lines, where the layer's quads for wide lines
+  // and GL's own lines end differently. The bound, 0.1 % of the frame, is 25 times that.
+  firefox: { differing: 630, coverage: 0.05 },
+  webkit: { differing: 630, coverage: 0.05 },
 }[engineName];
 
 const isFrameGreen = (r, g, b) => g > 190 && r < 90 && b < 120;
 const isEdgeWhite = (r, g, b) => r > 220 && g > 220 && b > 220;
+const isHudText = (r, g, b) => Math.abs(r - 184) < 12 && g > 243 && Math.abs(b - 184) < 12;
+const kHudBar = { x0: 0, y0: 0, x1: kWidth, y1: 39 };  // the bar above its separator row
 const normalise = (text) => text.replace(/\s+/g, ' ').trim();
 
 let browser;
@@ -73,9 +76,12 @@ describe(`the game in ${engineName}`, () => {
     t.diagnostic(`${differing} of ${kWidth * kHeight} pixels more than ${kLevels} levels apart ` +
                  `(bound ${kStartFrameBounds.differing})`);
     assert.ok(differing <= kStartFrameBounds.differing, `${differing} pixels differ`);
-    for (const [part, isColour] of [['window frame', isFrameGreen], ['cube edge', isEdgeWhite]]) {
-      const shown = countPixels(web, isColour);
-      const expected = countPixels(native.image, isColour);
+    // The HUD's text is the frame's last draw, the one a lost flush would lose.
+    for (const [part, isColour, within] of [['window frame', isFrameGreen],
+                                            ['cube edge', isEdgeWhite],
+                                            ['HUD text', isHudText, kHudBar]]) {
+      const shown = countPixels(web, isColour, within);
+      const expected = countPixels(native.image, isColour, within);
       t.diagnostic(`${part} pixels: ${shown} in ${engineName}, ${expected} native`);
       assert.ok(expected > 500, `the native frame shows too little ${part}`);
       assert.ok(Math.abs(shown - expected) <= kStartFrameBounds.coverage * expected,
