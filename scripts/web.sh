@@ -75,6 +75,11 @@ logged() {
 preparedRoot() {
   local prepared
   prepared=$(preparedRootDir)
+  # Ready: no lock, which runs holding it shared would keep for their whole run.
+  if [ -f "$prepared/.prepared" ]; then
+    echo "$prepared"
+    return 0
+  fi
   mkdir -p "$webCache"
   exec 8>"$prepared.lock"
   flock 8
@@ -99,8 +104,11 @@ preparedRoot() {
     local old
     for old in "$webCache/root-$release-"*; do
       if [ -d "$old" ] && [ "$old" != "$prepared" ] && [ "$old" != "$prepared.partial" ]; then
-        log "removing $old, prepared for another package list"
-        "$top/scripts/debian-root.sh" remove "$old" >&2
+        # Not while a run of another tree still sees it (it holds the lock shared).
+        if (flock -n 6 || exit 1) 6>"$old.lock"; then
+          log "removing $old, prepared for another package list"
+          "$top/scripts/debian-root.sh" remove "$old" >&2
+        fi
       fi
     done
   fi
@@ -108,16 +116,45 @@ preparedRoot() {
   echo "$prepared"
 }
 
+# The run's own root at $1/root: the prepared root under an overlay, whose changes go to
+# $1/upper and end with the run, in seconds; where overlays cannot be mounted, a copy
+# (4 GB, some 20 s to copy and a minute to remove). Prints how it is to be removed.
+freshRoot() {
+  local prepared=$1 work=$2
+  mkdir -p "$work/root" "$work/upper" "$work/overlay-work"
+  if mount -t overlay velmora-web -o \
+    "lowerdir=$prepared,upperdir=$work/upper,workdir=$work/overlay-work" "$work/root" 2>/dev/null; then
+    log "the prepared root under an overlay at $work/root"
+    echo overlay
+  else
+    log "copying the prepared root into $work/root (no overlay here)"
+    cp -a --reflink=auto "$prepared/." "$work/root/"
+    echo copy
+  fi
+}
+
+# Removes the run's root that freshRoot made, and the folder around it.
+removeFreshRoot() {
+  local work=$1 kind=$2
+  if [ "$kind" = overlay ]; then
+    umount "$work/root"
+  else
+    "$top/scripts/debian-root.sh" remove "$work/root" >&2
+  fi
+  rm -rf --one-file-system "$work"
+}
+
 inRoot() {
   [ "$(id -u)" = 0 ] || die "outside Debian 13 this needs root for its Debian 13 root (debootstrap, mount and chroot)"
-  local prepared work status=0
+  local prepared work kind status=0
   prepared=$(preparedRoot)
+  # Held shared for the run, so that no other tree's run removes the prepared root meanwhile.
+  exec 7>"$prepared.lock"
+  flock -s 7
   work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-web.XXXXXX")
-  # shellcheck disable=SC2064  # the folder is fixed now
-  trap "'$top/scripts/debian-root.sh' remove '$work/root' || true; rm -rf '$work'" EXIT
-  log "copying the prepared root into $work/root"
-  mkdir -p "$work/root"
-  cp -a --reflink=auto "$prepared/." "$work/root/"
+  kind=$(freshRoot "$prepared" "$work")
+  # shellcheck disable=SC2064  # the folder and its kind are fixed now
+  trap "removeFreshRoot '$work' '$kind' || true" EXIT
   rm -f "$work/root/.prepared"
   # This machine's certificate authorities, so npm reaches its registry from inside the
   # root the way it does from the host.
@@ -129,10 +166,10 @@ inRoot() {
   VELMORA_WEB_CACHE="$cacheRoot" VELMORA_WEB_JOBS="$jobs" VELMORA_WEB_IN_ROOT=1 \
     "$top/scripts/debian-root.sh" run --bind "$top" --bind "$cacheRoot" "$work/root" \
     "$top/scripts/web.sh" "$@" || status=$?
-  log "removing the root's copy"
-  "$top/scripts/debian-root.sh" remove "$work/root" >&2
-  rm -rf "$work"
+  log "removing the run's root"
+  removeFreshRoot "$work" "$kind"
   trap - EXIT
+  exec 7>&-
   return "$status"
 }
 
@@ -141,10 +178,12 @@ inRoot() {
 announce() {
   local kept=()
   if ! onRelease; then
-    [ -d "$cacheRoot/roots/$release" ] ||
-      kept+=("a Debian 13 base root (debootstrap, about 90 MB downloaded, 300 MB kept) in $cacheRoot/roots/$release")
-    [ -f "$(preparedRootDir)/.prepared" ] ||
-      kept+=("Debian 13 packages, the toolchain and three browsers (about 830 MB downloaded, 4.3 GB kept) in $(preparedRootDir)")
+    # The base root is only needed to prepare the root, and lives where debian-root.sh keeps it.
+    local base="${XDG_CACHE_HOME:-$HOME/.cache}/velmora/roots/$release"
+    if [ ! -f "$(preparedRootDir)/.prepared" ]; then
+      [ -d "$base" ] || kept+=("a minimal Debian 13 base root (debootstrap, about 130 MB) in $base")
+      kept+=("Debian 13 packages, the toolchain and three browsers (about 830 MB downloaded, 4.1 GB kept) in $(preparedRootDir)")
+    fi
   else
     local pkg missing=()
     for pkg in "${packages[@]}"; do
@@ -155,9 +194,9 @@ announce() {
       kept+=("${#missing[@]} missing Debian packages installed with apt (up to about 830 MB downloaded, 4 GB installed): ${missing[*]}")
   fi
   compgen -G "$webCache/sdl3-*-emscripten-*/.complete" >/dev/null ||
-    kept+=("SDL3's Debian source (about 10 MB) and its Emscripten build (about 20 MB) in $webCache")
+    kept+=("SDL3's Debian source (12 MB, not kept) and its Emscripten build (5 MB) in $webCache")
   [ -f "$top/node_modules/.velmora-lock" ] ||
-    kept+=("the test modules from npm (about 20 MB) in $top/node_modules, npm's cache in $webCache/npm")
+    kept+=("the test modules from npm (77 MB) in $top/node_modules, npm's cache (41 MB) in $webCache/npm")
   if [ "${#kept[@]}" = 0 ]; then
     log "everything it needs is cached: nothing is downloaded"
   else
@@ -165,8 +204,7 @@ announce() {
     local line
     for line in "${kept[@]}"; do echo "    - $line" >&2; done
   fi
-  onRelease || log "each run also copies the prepared root (4.3 GB) into ${TMPDIR:-/tmp} and removes it at the end"
-  log "it builds into $build (about 150 MB)"
+  log "it builds into $build (about 15 MB)"
 }
 
 # --- On Debian 13 -------------------------------------------------------------------------
