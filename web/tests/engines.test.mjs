@@ -91,6 +91,24 @@ describe(`the game in ${engineName}`, () => {
     await page.close();
   });
 
+  // What the page's own tests stand on: a click by selector reaches the element, and the
+  // view takes the size asked for.
+  test('a click gives the canvas the focus; the view takes the size asked for', async () => {
+    const page = await browser.open('');
+    await waitForGame(page);
+    const focused = () => page.evaluate(() => document.activeElement?.id ?? '');
+    await page.evaluate(() => document.activeElement?.blur());
+    assert.notEqual(await focused(), 'canvas');
+    await page.click('#canvas');
+    assert.equal(await focused(), 'canvas');
+    for (const [width, height] of [[640, 520], [1280, 900]]) {
+      await page.setViewport(width, height);
+      assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight]), [width, height]);
+    }
+    assert.deepEqual(await page.problems(), []);
+    await page.close();
+  });
+
   test('SPACE pauses: the picture stands still; R starts a new game and keeps the pause; ' +
        'SPACE resumes', async () => {
     const page = await openHeld();
