@@ -171,9 +171,9 @@ struct Uniforms {
 struct Program {
   GLuint id = 0;
   Uniforms uniforms{};
-  bool lit = false;           // lights per vertex: takes the model-view and normal matrix too
-  uint32_t uses = kDirtyAll;  // the uniform groups its variant reads
-  uint32_t dirty = kDirtyAll;
+  bool lit = false;            // lights per vertex: takes the model-view and normal matrix too
+  uint32_t uses = kDirtyAll;   // the uniform groups its variant reads
+  uint32_t dirty = kDirtyAll;  // the groups changed since it last drew
 };
 
 // The ES state the layer last set, so a draw sends only what changed; `known` false after
@@ -260,6 +260,13 @@ struct LayerState {
 // by the Gl1Context the caller created.
 LayerState* gCurrent = nullptr;
 
+#ifdef VELMORA_GL1_TEST_HOOKS
+// Whether the test-only fault is set on the context.
+bool faulty(const LayerState& context, uint32_t fault) {
+  return (context.faults & fault) != 0;
+}
+#endif
+
 // ---- Helpers: the context's GL objects ------------------------------------------------------
 
 // One shader from its variant's defines and its source; 0 when it does not compile.
@@ -329,12 +336,6 @@ void deletePrograms(LayerState& context) {
 }
 
 // ---- Helpers: drawing a batch ---------------------------------------------------------------
-
-#ifdef VELMORA_GL1_TEST_HOOKS
-bool faulty(const LayerState& context, uint32_t fault) {
-  return (context.faults & fault) != 0;
-}
-#endif
 
 void setCapability(GLenum cap, bool on) {
   if (on) {
