@@ -328,6 +328,7 @@ bool buildProgram(int32_t variant, Program& program) {
   return true;
 }
 
+// Deletes every variant's program; those never built are 0 and skipped.
 void deletePrograms(LayerState& context) {
   for (Program& program : context.programs) {
     if (program.id) glDeleteProgram(program.id);
@@ -337,6 +338,7 @@ void deletePrograms(LayerState& context) {
 
 // ---- Helpers: drawing a batch ---------------------------------------------------------------
 
+// glEnable or glDisable of an ES capability.
 void setCapability(GLenum cap, bool on) {
   if (on) {
     glEnable(cap);
@@ -448,6 +450,7 @@ void applyProgram(LayerState& context) {
   program.dirty = 0;
 }
 
+// One float attribute at `offset` into each vertex of the bound vertex buffer.
 void pointAttribute(GLuint location, GLint size, GLsizei stride, size_t offset) {
   glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offset));
@@ -520,6 +523,7 @@ void drawPending(LayerState& context) {
 
 // ---- Helpers: recording primitives ----------------------------------------------------------
 
+// What a primitive of `mode` is drawn as, at the current line width.
 BatchKind kindOf(const LayerState& context, GLenum mode) {
   if (mode == GL_QUADS || mode == GL_QUAD_STRIP) return BatchKind::kTriangles;
 #ifdef VELMORA_GL1_TEST_HOOKS
@@ -554,6 +558,7 @@ void addQuads(LayerState& context, GLenum mode, const std::vector<Vertex>& corne
   context.vertices.insert(context.vertices.end(), corners.begin(), corners.begin() + used);
 }
 
+// GL_LINES or GL_LINE_LOOP into the batch, as pairs of indices for ES's GL_LINES.
 void addThinLines(LayerState& context, GLenum mode, const std::vector<Vertex>& ends) {
   const size_t base = context.vertices.size();
   context.vertices.insert(context.vertices.end(), ends.begin(), ends.end());
@@ -579,6 +584,7 @@ void addWideLines(LayerState& context, GLenum mode, const std::vector<Vertex>& e
 
 // ---- Helpers: state changes -----------------------------------------------------------------
 
+// The top of the stack glMatrixMode chose.
 Gl1Matrix& currentMatrix(LayerState& context) {
   return context.matrixMode == GL_PROJECTION ? context.projection[context.projectionDepth - 1]
                                              : context.modelView[context.modelViewDepth - 1];
