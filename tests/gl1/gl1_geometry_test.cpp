@@ -1,7 +1,8 @@
 // The GL 1.x layer's arithmetic against results worked out by hand: matrix products, the
 // matrices glTranslatef, glScalef, glRotatef, glFrustum and glOrtho build, points through a
 // matrix, the normal matrix, and the triangles and segments quads, quad strips and lines
-// become. Every table names its case and the entry or index that is wrong.
+// become, and where the vertex shader puts a wide line's corner. Every table names its case
+// and the entry or index that is wrong.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -60,6 +61,29 @@ std::string printed(const float* m, int32_t size) {
     for (int32_t column = 0; column < size; ++column) out << ' ' << m[column * size + row];
   }
   return out.str();
+}
+
+// A vector as "(x, y, ...)".
+std::string printed(const std::vector<float>& vector) {
+  std::ostringstream out;
+  out << '(';
+  for (size_t i = 0; i < vector.size(); ++i) out << (i ? ", " : "") << vector[i];
+  out << ')';
+  return out.str();
+}
+
+// Fails naming the case, its input, the components (x, y, z, w) that differ, and both
+// vectors.
+void expectVector(const std::string& name, const std::string& input,
+                  const std::vector<float>& expected, const std::vector<float>& actual) {
+  std::string wrong;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (!(std::fabs(expected[i] - actual[i]) <= kTolerance)) wrong += std::string(" ") + "xyzw"[i];
+  }
+  if (!wrong.empty()) {
+    ADD_FAILURE() << name << ": wrong in" << wrong << "\n  input    " << input << "\n  expected "
+                  << printed(expected) << "\n  actual   " << printed(actual);
+  }
 }
 
 // Fails naming the case, every entry (row, column) that differs, and both matrices.
@@ -202,12 +226,9 @@ TEST(Gl1Matrices, ProjectionsTakeTheirVolumeToTheUnitCube) {
   for (const Case& c : cases) {
     ASSERT_TRUE(c.projection) << c.name;
     const std::array<float, 4> clip = transformPoint(*c.projection, c.eye.data());
-    const std::array<float, 3> device = {clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3]};
-    for (int32_t axis = 0; axis < 3; ++axis) {
-      EXPECT_NEAR(device[axis], c.device[axis], kTolerance)
-          << c.name << ": axis "
-          << "xyz"[axis] << " of (" << c.eye[0] << ", " << c.eye[1] << ", " << c.eye[2] << ")";
-    }
+    expectVector(c.name, "eye " + printed({c.eye.begin(), c.eye.end()}),
+                 {c.device.begin(), c.device.end()},
+                 {clip[0] / clip[3], clip[1] / clip[3], clip[2] / clip[3]});
   }
 }
 
@@ -228,9 +249,8 @@ TEST(Gl1Matrices, PointsAndDirectionsGoThroughTheMatrix) {
   };
   for (const Case& c : cases) {
     const std::array<float, 4> actual = transformPoint(c.matrix, c.input.data());
-    for (int32_t row = 0; row < 4; ++row) {
-      EXPECT_NEAR(actual[row], c.expected[row], kTolerance) << c.name << ": entry " << row;
-    }
+    expectVector(c.name, printed({c.input.begin(), c.input.end()}) + printed(c.matrix.m, 4),
+                 {c.expected.begin(), c.expected.end()}, {actual.begin(), actual.end()});
   }
 }
 
@@ -386,6 +406,55 @@ TEST(Gl1Primitives, WideLineCornersAndTheirTriangles) {
     std::vector<uint16_t> indices;
     appendWideLineTriangles(c.base, indices);
     expectIndices(c.name, 4, c.indices, 4, indices);
+  }
+}
+
+// Where the vertex shader puts a wide line's corner, in clip coordinates, on a viewport of
+// 200 x 100 pixels and a line 3 pixels wide: a corner moves across by 1.5 pixels, 0.015 of
+// the half width in x or 0.03 of the half height in y, times w.
+TEST(Gl1Primitives, WideLineCornersAreClippedAtTheNearPlaneThenPushedAcross) {
+  using glsl::vec4;
+  struct Case {
+    const char* name;
+    vec4 self, other;
+    float side;
+    vec4 expected;
+  };
+  const Case cases[] = {
+      {"run across: pushed up", {0, 0, 0, 1}, {0.5f, 0.1f, 0, 1}, 1, {0, 0.03f, 0, 1}},
+      {"run down: pushed left", {0, 0, 0, 1}, {0.1f, 0.5f, 0, 1}, -1, {-0.015f, 0, 0, 1}},
+      {"as long across as down: pushed up", {0, 0, 0, 1}, {0.25f, 0.5f, 0, 1}, 1, {0, 0.03f, 0, 1}},
+      {"w 2: pushed twice as far in clip space",
+       {0, 0, 0, 2},
+       {1, 0.1f, 0, 2},
+       1,
+       {0, 0.06f, 0, 2}},
+      // Two thirds of the way to the other end the segment meets z = -w.
+      {"this end behind the near plane: moved onto it",
+       {-1, 0, -3, 1},
+       {1, 0, 0, 1},
+       1,
+       {1.0f / 3.0f, 0.03f, -1, 1}},
+      // Unclipped, the other end would be at infinity (w 0) and the run unknown; clipped,
+      // it lies straight across from this end.
+      {"other end behind the near plane: the run is to where it is clipped",
+       {0.5f, 0, 0, 1},
+       {2, 0, -1, 0},
+       1,
+       {0.5f, 0.03f, 0, 1}},
+      {"both ends behind the near plane: left for ES to clip away",
+       {0, 0, -3, 1},
+       {1, 0, -2, 1},
+       1,
+       {0, 0.03f, -3, 1}},
+  };
+  for (const Case& c : cases) {
+    const vec4 actual = glsl::wideLineCorner(c.self, c.other, c.side, 1.5f, {100, 50});
+    const auto components = [](const vec4& v) { return std::vector<float>{v.x, v.y, v.z, v.w}; };
+    expectVector(c.name,
+                 "self " + printed(components(c.self)) + ", other " + printed(components(c.other)) +
+                     ", side " + (c.side > 0 ? "+1" : "-1"),
+                 components(c.expected), components(actual));
   }
 }
 

@@ -57,8 +57,9 @@ constexpr int32_t kMatrixColumns = 11;  // vec4s of uMatrices: 4 + 4 + 3
 // Per-vertex lighting as GL 1.x computes it for one light with no specular, spot or
 // attenuation; wide lines widened along their minor axis in window pixels. Compiled in four
 // variants, lit or not and wide lines or not, so no vertex pays for what its draw does not
-// use (a software rasteriser runs both sides of a branch).
-constexpr const char* kVertexShader = R"(
+// use (a software rasteriser runs both sides of a branch). Given to ES in parts: the
+// variant's defines, these declarations, wideLineCorner (gl1_geometry.h), then main.
+constexpr const char* kVertexDeclarations = R"(
 attribute vec3 aPosition;
 attribute vec3 aNormal;
 attribute vec4 aColor;
@@ -93,7 +94,9 @@ vec4 litColor() {
                facing * diffuse.rgb * uLightDiffuse.rgb;
   return vec4(clamp(color, 0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));
 }
+)";
 
+constexpr const char* kVertexMain = R"(
 void main() {
 #if LIT
   vColor = litColor();
@@ -103,17 +106,7 @@ void main() {
   mat4 mvp = mat4(uMatrices[0], uMatrices[1], uMatrices[2], uMatrices[3]);
   vec4 clip = mvp * vec4(aPosition, 1.0);
 #if WIDE
-  {
-    // Both ends clipped to the near plane first, so each has a place on the screen.
-    vec4 other = mvp * vec4(aOtherEnd, 1.0);
-    float selfIn = clip.z + clip.w;
-    float otherIn = other.z + other.w;
-    if (selfIn < 0.0 && otherIn > 0.0) clip = mix(clip, other, selfIn / (selfIn - otherIn));
-    if (otherIn < 0.0 && selfIn > 0.0) other = mix(other, clip, otherIn / (otherIn - selfIn));
-    vec2 run = abs(other.xy / other.w - clip.xy / clip.w) * uWideLine.yz;
-    vec2 across = run.x >= run.y ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
-    clip.xy += aSide * uWideLine.x * across / uWideLine.yz * clip.w;
-  }
+  clip = wideLineCorner(clip, mvp * vec4(aOtherEnd, 1.0), aSide, uWideLine.x, uWideLine.yz);
 #endif
   gl_Position = clip;
 }
@@ -269,11 +262,11 @@ bool faulty(const LayerState& context, uint32_t fault) {
 
 // ---- Helpers: the context's GL objects ------------------------------------------------------
 
-// One shader from its variant's defines and its source; 0 when it does not compile.
-GLuint compileShader(GLenum type, const char* defines, const char* source) {
+// One shader from the parts of its source, in order; 0 when it does not compile.
+template <size_t kParts>
+GLuint compileShader(GLenum type, const char* const (&parts)[kParts]) {
   const GLuint shader = glCreateShader(type);
-  const char* parts[2] = {defines, source};
-  glShaderSource(shader, 2, parts, nullptr);
+  glShaderSource(shader, static_cast<GLsizei>(kParts), parts, nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -287,8 +280,11 @@ GLuint compileShader(GLenum type, const char* defines, const char* source) {
 // One variant of the program, with the attribute locations bound and its uniforms looked up;
 // false when it does not build.
 bool buildProgram(int32_t variant, Program& program) {
-  const GLuint vertex = compileShader(GL_VERTEX_SHADER, kVariantDefines[variant], kVertexShader);
-  const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, "", kFragmentShader);
+  const char* const vertexParts[] = {kVariantDefines[variant], kVertexDeclarations,
+                                     kGl1WideLineCornerSource, kVertexMain};
+  const char* const fragmentParts[] = {kFragmentShader};
+  const GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexParts);
+  const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentParts);
   GLuint id = 0;
   if (vertex && fragment) {
     id = glCreateProgram();

@@ -1,6 +1,7 @@
 // The GL 1.x layer's arithmetic, with no GL in it: the matrices GL 1.x builds and multiplies,
-// the normal matrix, and how quads, quad strips and lines become the indexed triangles and
-// segments a batch draws. gl1.cpp calls it; its tests run it without a GL context.
+// the normal matrix, how quads, quad strips and lines become the indexed triangles and
+// segments a batch draws, and where the vertex shader puts a wide line's corner. gl1.cpp
+// calls it; its tests run it without a GL context.
 #pragma once
 
 #include <array>
@@ -68,3 +69,58 @@ std::vector<std::pair<size_t, size_t>> lineSegments(size_t count, bool loop);
 std::array<Gl1WideLineCorner, 4> wideLineCorners(size_t from, size_t to);
 // The two triangles over the four corners wideLineCorners gives, stored from `base`.
 void appendWideLineTriangles(size_t base, std::vector<uint16_t>& indices);
+
+// ---- A wide line's corner, shared with the vertex shader ----------------------------------------
+
+// GLSL ES 1.00's vectors and the two built-ins the shared function below calls, for its C++
+// side; in the shader they are GLSL's own.
+namespace glsl {
+struct vec2 {
+  float x, y;
+};
+struct vec4 {
+  float x, y, z, w;
+};
+inline float abs(float value) {
+  return value < 0.0f ? -value : value;
+}
+// GLSL's mix: from * (1 - t) + to * t.
+inline vec4 mix(const vec4& from, const vec4& to, float t) {
+  return {from.x * (1.0f - t) + to.x * t, from.y * (1.0f - t) + to.y * t,
+          from.z * (1.0f - t) + to.z * t, from.w * (1.0f - t) + to.w * t};
+}
+}  // namespace glsl
+
+// VELMORA_GL1_GLSL(NAME, CODE): CODE compiled as C++ in namespace glsl, and its text as the
+// string NAME, which the layer hands to the vertex shader: one function, run by the shader
+// and called by the tests.
+#define VELMORA_GL1_GLSL(name, ...) \
+  namespace glsl {                  \
+  inline __VA_ARGS__                \
+  }                                 \
+  inline constexpr const char* name = #__VA_ARGS__;
+
+// One corner of a wide line in clip coordinates, as drawn: `self` is its end, `other` the
+// segment's other end. Both are first clipped to the near plane (z = -w), so each has a place
+// on the screen; then the corner is pushed `side` (-1 or +1) times half the line's width in
+// pixels across the line, along the minor axis of its run in pixels (a run as long across as
+// down counts as across), as GL rasterises wide lines. NOTE: in the words both languages
+// share; GLSL ES 1.00 has no 1.0f, and C++ compares these floats with 0.0 exactly.
+VELMORA_GL1_GLSL(
+    kGl1WideLineCornerSource,
+    vec4 wideLineCorner(vec4 self, vec4 other, float side, float halfWidth, vec2 halfViewport) {
+      float selfIn = self.z + self.w;
+      float otherIn = other.z + other.w;
+      vec4 corner = self;
+      vec4 otherEnd = other;
+      if (selfIn < 0.0 && otherIn > 0.0) corner = mix(self, other, selfIn / (selfIn - otherIn));
+      if (otherIn < 0.0 && selfIn > 0.0) otherEnd = mix(other, self, otherIn / (otherIn - selfIn));
+      float runX = abs(otherEnd.x / otherEnd.w - corner.x / corner.w) * halfViewport.x;
+      float runY = abs(otherEnd.y / otherEnd.w - corner.y / corner.w) * halfViewport.y;
+      if (runX >= runY) {
+        corner.y += side * halfWidth / halfViewport.y * corner.w;
+      } else {
+        corner.x += side * halfWidth / halfViewport.x * corner.w;
+      }
+      return corner;
+    })
