@@ -25,16 +25,16 @@ using Rows4 = std::array<std::array<float, 4>, 4>;
 using Rows3 = std::array<std::array<float, 3>, 3>;
 
 // A matrix written as it is printed, row by row, stored column-major as GL stores it.
-Gl1Matrix fromRows(const Rows4& rows) {
-  Gl1Matrix matrix;
+constexpr Gl1Matrix fromRows(const Rows4& rows) {
+  Gl1Matrix matrix{};
   for (int32_t row = 0; row < 4; ++row) {
     for (int32_t column = 0; column < 4; ++column) matrix.m[column * 4 + row] = rows[row][column];
   }
   return matrix;
 }
 
-Gl1Matrix3 fromRows(const Rows3& rows) {
-  Gl1Matrix3 matrix;
+constexpr Gl1Matrix3 fromRows(const Rows3& rows) {
+  Gl1Matrix3 matrix{};
   for (int32_t row = 0; row < 3; ++row) {
     for (int32_t column = 0; column < 3; ++column) matrix.m[column * 3 + row] = rows[row][column];
   }
@@ -50,7 +50,7 @@ Gl1Matrix scaling(float x, float y, float z) {
 }
 
 // The rotation by a quarter turn about +z, written out: x goes to y, y to -x.
-const Gl1Matrix kQuarterTurnZ =
+constexpr Gl1Matrix kQuarterTurnZ =
     fromRows({{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
 
 // A column-major matrix of `size` rows, printed row by row.
