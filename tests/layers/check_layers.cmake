@@ -5,11 +5,12 @@
 # picture swapped; app/ includes anything but makes no GL call, and only its web entry point
 # (web_main.cpp) includes the GL 1.x layer, to make its context. Headers never include GL,
 # and a source that makes no GL call includes no GL header. The GL 1.x layer of the web build,
-# web/gl1/, includes only standard headers, OpenGL ES 2.0's (GLES2/) and its own (gl1/); its
-# shadow SDL3/SDL_opengl.h includes the layer's header alone, and the drawers see the layer
-# only through that shadow header, never by its own name. Only the web build and the layer's
-# native tests and benchmark use it. Prints one line per problem and "layer check: N
-# problems"; fails when N is not 0.
+# web/gl1/, includes only standard headers, OpenGL ES 2.0's (GLES2/) and its own (gl1/), and
+# its arithmetic (gl1_geometry.h and .cpp) only standard headers and its own header, with no
+# GL call, so it can be tested without a context; its shadow SDL3/SDL_opengl.h includes the
+# layer's header alone, and the drawers see the layer only through that shadow header, never
+# by its own name. Only the web build and the layer's native tests and benchmark use it.
+# Prints one line per problem and "layer check: N problems"; fails when N is not 0.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -82,20 +83,33 @@ foreach(layer sim text render app)
   endforeach()
 endforeach()
 
-# The GL 1.x layer, and its shadow of the one GL header.
+# The GL 1.x layer, its arithmetic, and its shadow of the one GL header.
 file(GLOB gl1Sources ${ROOT}/web/gl1/*.h ${ROOT}/web/gl1/*.cpp)
 foreach(source ${gl1Sources})
+  get_filename_component(name ${source} NAME)
+  string(REGEX MATCH "^gl1_geometry\\.(h|cpp)$" geometry "${name}")
   file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${includes})
     string(REGEX MATCH "include[ \t]*[<\"]([^>\"]+)" found "${line}")
     set(header ${CMAKE_MATCH_1})
     if(NOT found)
       report(${source} "unreadable include: ${line}")
+    elseif(geometry AND NOT header MATCHES "^[a-z_0-9]+$"
+           AND NOT header STREQUAL "gl1/gl1_geometry.h")
+      report(${source} "includes ${header}: the layer's arithmetic stands on the standard library alone")
     elseif(NOT header MATCHES "^[a-z_0-9]+$" AND NOT header MATCHES "^GLES2/"
            AND NOT header MATCHES "^gl1/")
       report(${source} "includes ${header}: the GL 1.x layer stands on ES 2.0 and itself alone")
     endif()
   endforeach()
+  if(geometry)
+    file(READ ${source} text)
+    string(REGEX MATCH "[^A-Za-z0-9_]gl[A-Z][A-Za-z0-9]*[ \t]*\\(" glCall "${text}")
+    if(glCall)
+      string(REGEX REPLACE "^[^g]|[ \t]*\\($" "" glCall "${glCall}")
+      report(${source} "calls ${glCall}: the layer's arithmetic makes no GL call")
+    endif()
+  endif()
 endforeach()
 file(GLOB gl1Shadows ${ROOT}/web/gl1/shadow/SDL3/*.h)
 foreach(source ${gl1Shadows})

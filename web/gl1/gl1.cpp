@@ -1,23 +1,36 @@
 // The GL 1.x layer on OpenGL ES 2.0: its state record, the two matrix stacks, immediate-mode
 // vertices recorded into batches, and the one program (in four variants) that draws a batch
-// lit per vertex as GL 1.x's fixed function does. What it covers is listed in gl1.h.
+// lit per vertex as GL 1.x's fixed function does. What it covers is listed in gl1.h; the
+// arithmetic with no GL in it (matrices, splitting primitives) is gl1_geometry.h's.
+//
+// Read top to bottom: constants and the shaders, the types, the state record, the helpers
+// (the context's GL objects, drawing a batch, recording primitives, state changes), then the
+// entry points in gl1.h's order.
 #include <GLES2/gl2.h>
 
 #include "gl1/gl1.h"
+#include "gl1/gl1_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+// The geometry works in the standard types; ES's are the same ones.
+static_assert(std::is_same_v<GLfloat, float>);
+static_assert(std::is_same_v<GLushort, uint16_t>);
+
 namespace {
+
+// ---- Constants ------------------------------------------------------------------------------
 
 constexpr int32_t kModelViewDepth = 32;  // GL's minimum model-view stack depth
 constexpr int32_t kProjectionDepth = 4;  // GL asks for at least 2
-constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
-constexpr float kMinAxisLength = 1.0e-4f;  // a shorter rotation axis leaves the matrix as it is
 constexpr GLfloat kSceneAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};     // the light model's default
 constexpr GLfloat kMaterialAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};  // GL's default material
 constexpr GLfloat kMaterialDiffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
@@ -33,11 +46,20 @@ constexpr GLuint kColorAttribute = 2;
 constexpr GLuint kOtherEndAttribute = 3;  // wide lines: the segment's other end
 constexpr GLuint kSideAttribute = 4;      // wide lines: -1 or +1 across the line
 
+// The program's variants, by index bits.
+constexpr int32_t kLitVariant = 1;   // variant index bit: lit per vertex
+constexpr int32_t kWideVariant = 2;  // variant index bit: wide-line quads
+constexpr int32_t kVariantCount = 4;
+constexpr int32_t kMatrixColumns = 11;  // vec4s of uMatrices: 4 + 4 + 3
+
+// ---- Shaders --------------------------------------------------------------------------------
+
 // Per-vertex lighting as GL 1.x computes it for one light with no specular, spot or
 // attenuation; wide lines widened along their minor axis in window pixels. Compiled in four
 // variants, lit or not and wide lines or not, so no vertex pays for what its draw does not
-// use (a software rasteriser runs both sides of a branch).
-constexpr const char* kVertexShader = R"(
+// use (a software rasteriser runs both sides of a branch). Given to ES in parts: the
+// variant's defines, these declarations, wideLineCorner (gl1_geometry.h), then main.
+constexpr const char* kVertexDeclarations = R"(
 attribute vec3 aPosition;
 attribute vec3 aNormal;
 attribute vec4 aColor;
@@ -72,7 +94,9 @@ vec4 litColor() {
                facing * diffuse.rgb * uLightDiffuse.rgb;
   return vec4(clamp(color, 0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));
 }
+)";
 
+constexpr const char* kVertexMain = R"(
 void main() {
 #if LIT
   vColor = litColor();
@@ -82,17 +106,7 @@ void main() {
   mat4 mvp = mat4(uMatrices[0], uMatrices[1], uMatrices[2], uMatrices[3]);
   vec4 clip = mvp * vec4(aPosition, 1.0);
 #if WIDE
-  {
-    // Both ends clipped to the near plane first, so each has a place on the screen.
-    vec4 other = mvp * vec4(aOtherEnd, 1.0);
-    float selfIn = clip.z + clip.w;
-    float otherIn = other.z + other.w;
-    if (selfIn < 0.0 && otherIn > 0.0) clip = mix(clip, other, selfIn / (selfIn - otherIn));
-    if (otherIn < 0.0 && selfIn > 0.0) other = mix(other, clip, otherIn / (otherIn - selfIn));
-    vec2 run = abs(other.xy / other.w - clip.xy / clip.w) * uWideLine.yz;
-    vec2 across = run.x >= run.y ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
-    clip.xy += aSide * uWideLine.x * across / uWideLine.yz * clip.w;
-  }
+  clip = wideLineCorner(clip, mvp * vec4(aOtherEnd, 1.0), aSide, uWideLine.x, uWideLine.yz);
 #endif
   gl_Position = clip;
 }
@@ -106,13 +120,12 @@ void main() {
 }
 )";
 
-// A 4x4 matrix in GL's column-major order.
-struct Matrix {
-  GLfloat m[16];
-};
+// The defines that make each variant of the vertex shader, by variant index.
+constexpr const char* kVariantDefines[kVariantCount] = {
+    "#define LIT 0\n#define WIDE 0\n", "#define LIT 1\n#define WIDE 0\n",
+    "#define LIT 0\n#define WIDE 1\n", "#define LIT 1\n#define WIDE 1\n"};
 
-constexpr Matrix kIdentity = {{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f,
-                               0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+// ---- Types ----------------------------------------------------------------------------------
 
 // One recorded vertex: object coordinates with the normal and colour current at glVertex.
 struct Vertex {
@@ -131,8 +144,8 @@ struct WideVertex {
 // What a batch is drawn as; a glBegin of another kind draws the batch before it.
 enum class BatchKind { kNone, kTriangles, kLines, kWideLines };
 
-// Which uniform groups changed since the last draw.
-enum Dirty : uint32_t {
+// Groups of uniforms: which ones a variant reads, and which changed since it last drew.
+enum UniformGroup : uint32_t {
   kDirtyMatrices = 1u << 0,
   kDirtySwitches = 1u << 1,
   kDirtyLight = 1u << 2,
@@ -140,6 +153,7 @@ enum Dirty : uint32_t {
   kDirtyAll = 0xFu,
 };
 
+// A variant's uniform locations; -1 for one it does not use, which glUniform ignores.
 struct Uniforms {
   GLint matrices, switches, lightPosition, lightAmbient, lightDiffuse, sceneAmbient,
       materialAmbient, materialDiffuse, wideLine;
@@ -150,14 +164,10 @@ struct Uniforms {
 struct Program {
   GLuint id = 0;
   Uniforms uniforms{};
-  uint32_t uses = kDirtyAll;  // the uniform groups its variant reads
-  uint32_t dirty = kDirtyAll;
+  bool lit = false;            // lights per vertex: takes the model-view and normal matrix too
+  uint32_t uses = kDirtyAll;   // the uniform groups its variant reads
+  uint32_t dirty = kDirtyAll;  // the groups changed since it last drew
 };
-
-constexpr int32_t kLitVariant = 1;   // variant index bit: lit per vertex
-constexpr int32_t kWideVariant = 2;  // variant index bit: wide-line quads
-constexpr int32_t kVariantCount = 4;
-constexpr int32_t kMatrixColumns = 11;  // vec4s of uMatrices: 4 + 4 + 3
 
 // The ES state the layer last set, so a draw sends only what changed; `known` false after
 // gl1MakeCurrent, when the ES context may hold anything.
@@ -173,20 +183,20 @@ struct AppliedState {
   int32_t variant = -1;                 // the program variant in use
 };
 
-}  // namespace
+// ---- The state record -----------------------------------------------------------------------
 
 // The layer's state record for one ES context: the GL 1.x state the drawers set, the batch
-// being recorded, and the layer's own GL objects.
-struct Gl1Context {
+// being recorded, and the layer's own GL objects. gl1.h's Gl1Context is this record.
+struct LayerState {
   // Current vertex attributes, as glColor and glNormal left them.
   GLfloat color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   GLfloat normal[3] = {0.0f, 0.0f, 1.0f};
 
   // Matrix stacks; the current matrix of each is stack[depth - 1].
   GLenum matrixMode = GL_MODELVIEW;
-  Matrix modelView[kModelViewDepth] = {kIdentity};
+  Gl1Matrix modelView[kModelViewDepth] = {kGl1Identity};
   int32_t modelViewDepth = 1;
-  Matrix projection[kProjectionDepth] = {kIdentity};
+  Gl1Matrix projection[kProjectionDepth] = {kGl1Identity};
   int32_t projectionDepth = 1;
 
   // Enables.
@@ -238,55 +248,93 @@ struct Gl1Context {
   uint32_t draws = 0;   // draws issued, for the tests
 };
 
-namespace {
-
 // NOTE: GL's API acts on an implicit current context, and the drawers call it with no
 // argument to carry one; this one pointer stands for that. Everything it points to is owned
 // by the Gl1Context the caller created.
-Gl1Context* gCurrent = nullptr;
+LayerState* gCurrent = nullptr;
 
-// ---- Matrices -------------------------------------------------------------------------------
+#ifdef VELMORA_GL1_TEST_HOOKS
+// Whether the test-only fault is set on the context.
+bool faulty(const LayerState& context, uint32_t fault) {
+  return (context.faults & fault) != 0;
+}
+#endif
 
-// a * b, both column-major.
-Matrix multiply(const Matrix& a, const Matrix& b) {
-  Matrix product;
-  for (int32_t column = 0; column < 4; ++column) {
-    for (int32_t row = 0; row < 4; ++row) {
-      GLfloat sum = 0.0f;
-      for (int32_t k = 0; k < 4; ++k) sum += a.m[k * 4 + row] * b.m[column * 4 + k];
-      product.m[column * 4 + row] = sum;
+// ---- Helpers: the context's GL objects ------------------------------------------------------
+
+// One shader from the parts of its source, in order; 0 when it does not compile.
+template <size_t kParts>
+GLuint compileShader(GLenum type, const char* const (&parts)[kParts]) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, static_cast<GLsizei>(kParts), parts, nullptr);
+  glCompileShader(shader);
+  GLint compiled = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+  if (compiled != GL_TRUE) {
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// One variant of the program, with the attribute locations bound and its uniforms looked up;
+// false when it does not build.
+bool buildProgram(int32_t variant, Program& program) {
+  const char* const vertexParts[] = {kVariantDefines[variant], kVertexDeclarations,
+                                     kGl1WideLineCornerSource, kVertexMain};
+  const char* const fragmentParts[] = {kFragmentShader};
+  const GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexParts);
+  const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentParts);
+  GLuint id = 0;
+  if (vertex && fragment) {
+    id = glCreateProgram();
+    glAttachShader(id, vertex);
+    glAttachShader(id, fragment);
+    glBindAttribLocation(id, kPositionAttribute, "aPosition");
+    glBindAttribLocation(id, kNormalAttribute, "aNormal");
+    glBindAttribLocation(id, kColorAttribute, "aColor");
+    glBindAttribLocation(id, kOtherEndAttribute, "aOtherEnd");
+    glBindAttribLocation(id, kSideAttribute, "aSide");
+    glLinkProgram(id);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+      glDeleteProgram(id);
+      id = 0;
     }
   }
-  return product;
+  if (vertex) glDeleteShader(vertex);
+  if (fragment) glDeleteShader(fragment);
+  program.id = id;
+  if (!id) return false;
+  program.lit = (variant & kLitVariant) != 0;
+  program.uses = kDirtyMatrices;
+  if (program.lit) program.uses |= kDirtySwitches | kDirtyLight;
+  if (variant & kWideVariant) program.uses |= kDirtyWideLine;
+  Uniforms& u = program.uniforms;
+  u.matrices = glGetUniformLocation(id, "uMatrices");
+  u.switches = glGetUniformLocation(id, "uSwitches");
+  u.lightPosition = glGetUniformLocation(id, "uLightPosition");
+  u.lightAmbient = glGetUniformLocation(id, "uLightAmbient");
+  u.lightDiffuse = glGetUniformLocation(id, "uLightDiffuse");
+  u.sceneAmbient = glGetUniformLocation(id, "uSceneAmbient");
+  u.materialAmbient = glGetUniformLocation(id, "uMaterialAmbient");
+  u.materialDiffuse = glGetUniformLocation(id, "uMaterialDiffuse");
+  u.wideLine = glGetUniformLocation(id, "uWideLine");
+  return true;
 }
 
-// The inverse transpose of the upper 3x3 of `m`, column-major: what takes a normal to eye
-// coordinates. A singular matrix gives zeros.
-void normalMatrix(const Matrix& m, GLfloat out[9]) {
-  const GLfloat a = m.m[0], b = m.m[4], c = m.m[8];  // rows of the 3x3
-  const GLfloat d = m.m[1], e = m.m[5], f = m.m[9];
-  const GLfloat g = m.m[2], h = m.m[6], i = m.m[10];
-  const GLfloat cofactors[9] = {e * i - f * h,    -(d * i - f * g), d * h - e * g,
-                                -(b * i - c * h), a * i - c * g,    -(a * h - b * g),
-                                b * f - c * e,    -(a * f - c * d), a * e - b * d};
-  const GLfloat determinant = a * cofactors[0] + b * cofactors[1] + c * cofactors[2];
-  const GLfloat scale = determinant != 0.0f ? 1.0f / determinant : 0.0f;
-  // The inverse transpose is the cofactor matrix over the determinant; cofactors[] is in row
-  // order (row r, column s at r * 3 + s), so column-major storage swaps them.
-  for (int32_t row = 0; row < 3; ++row) {
-    for (int32_t column = 0; column < 3; ++column) {
-      out[column * 3 + row] = cofactors[row * 3 + column] * scale;
-    }
+// Deletes every variant's program; those never built are 0 and skipped.
+void deletePrograms(LayerState& context) {
+  for (Program& program : context.programs) {
+    if (program.id) glDeleteProgram(program.id);
+    program.id = 0;
   }
 }
 
-Matrix& currentMatrix(Gl1Context& context) {
-  return context.matrixMode == GL_PROJECTION ? context.projection[context.projectionDepth - 1]
-                                             : context.modelView[context.modelViewDepth - 1];
-}
+// ---- Helpers: drawing a batch ---------------------------------------------------------------
 
-// ---- Drawing --------------------------------------------------------------------------------
-
+// glEnable or glDisable of an ES capability.
 void setCapability(GLenum cap, bool on) {
   if (on) {
     glEnable(cap);
@@ -296,7 +344,7 @@ void setCapability(GLenum cap, bool on) {
 }
 
 // The blend and depth state the batch was recorded under, sent where ES differs.
-void applyRasterState(Gl1Context& context) {
+void applyRasterState(LayerState& context) {
   AppliedState& applied = context.applied;
   if (!applied.known || applied.depthTest != context.depthTest) {
     setCapability(GL_DEPTH_TEST, context.depthTest);
@@ -324,22 +372,21 @@ void applyRasterState(Gl1Context& context) {
   applied.known = true;
 }
 
-#ifdef VELMORA_GL1_TEST_HOOKS
-bool faulty(const Gl1Context& context, uint32_t fault) {
-  return (context.faults & fault) != 0;
-}
-#endif
-
 // Marks uniform groups as changed for every variant.
-void markDirty(Gl1Context& context, uint32_t groups) {
+void markDirty(LayerState& context, uint32_t groups) {
   for (Program& program : context.programs) program.dirty |= groups;
+}
+
+// The variant the batch draws with: lit or not, wide lines or not.
+int32_t batchVariant(const LayerState& context) {
+  return (context.lighting ? kLitVariant : 0) |
+         (context.batchKind == BatchKind::kWideLines ? kWideVariant : 0);
 }
 
 // The variant the batch draws with, in use, with the uniform groups that changed since it
 // last drew.
-void applyProgram(Gl1Context& context) {
-  const int32_t variant = (context.lighting ? kLitVariant : 0) |
-                          (context.batchKind == BatchKind::kWideLines ? kWideVariant : 0);
+void applyProgram(LayerState& context) {
+  const int32_t variant = batchVariant(context);
   Program& program = context.programs[variant];
   if (context.applied.variant != variant) {
     glUseProgram(program.id);
@@ -349,18 +396,19 @@ void applyProgram(Gl1Context& context) {
   // Only what the variant reads: every call costs a trip through JavaScript in a browser.
   const uint32_t dirty = program.dirty & program.uses;
   if (dirty & kDirtyMatrices) {
-    const Matrix& modelView = context.modelView[context.modelViewDepth - 1];
-    const Matrix mvp = multiply(context.projection[context.projectionDepth - 1], modelView);
-    // Columns as vec4s: the model-view-projection, the model-view, the normal matrix.
+    const Gl1Matrix& modelView = context.modelView[context.modelViewDepth - 1];
+    const Gl1Matrix mvp =
+        multiplyMatrices(context.projection[context.projectionDepth - 1], modelView);
+    // Columns as vec4s: the model-view-projection, then for the lit variants the model-view
+    // and the normal matrix.
     GLfloat columns[kMatrixColumns * 4] = {};
     std::memcpy(columns, mvp.m, sizeof(mvp.m));
     GLsizei count = 4;
-    if (program.uses & kDirtyLight) {
+    if (program.lit) {
       std::memcpy(columns + 16, modelView.m, sizeof(modelView.m));
-      GLfloat normals[9];
-      normalMatrix(modelView, normals);
+      const Gl1Matrix3 normals = normalMatrix(modelView);
       for (int32_t column = 0; column < 3; ++column) {
-        std::memcpy(columns + 32 + 4 * column, normals + 3 * column, 3 * sizeof(GLfloat));
+        std::memcpy(columns + 32 + 4 * column, normals.m + 3 * column, 3 * sizeof(GLfloat));
       }
       count = kMatrixColumns;
     }
@@ -398,6 +446,7 @@ void applyProgram(Gl1Context& context) {
   program.dirty = 0;
 }
 
+// One float attribute at `offset` into each vertex of the bound vertex buffer.
 void pointAttribute(GLuint location, GLint size, GLsizei stride, size_t offset) {
   glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offset));
@@ -405,7 +454,7 @@ void pointAttribute(GLuint location, GLint size, GLsizei stride, size_t offset) 
 
 // Attribute pointers for the layout of `kind`; the wide-line attributes are off (and read
 // as zero) for the other kinds.
-void applyLayout(Gl1Context& context, BatchKind kind) {
+void applyLayout(LayerState& context, BatchKind kind) {
   const bool wide = kind == BatchKind::kWideLines;
   if (context.applied.layout != BatchKind::kNone &&
       (context.applied.layout == BatchKind::kWideLines) == wide) {
@@ -431,7 +480,7 @@ void applyLayout(Gl1Context& context, BatchKind kind) {
 
 // Draws the batch in the state it was recorded under: one upload of its vertices and
 // indices into the re-used buffers, one draw.
-void drawBatch(Gl1Context& context) {
+void drawBatch(LayerState& context) {
   if (context.indices.empty()) return;
   const BatchKind kind = context.batchKind;
   applyRasterState(context);
@@ -460,7 +509,7 @@ void drawBatch(Gl1Context& context) {
 
 // Called before any state a recorded batch depends on changes. Vertices no index uses (a
 // lone line end) are dropped with the batch.
-void drawPending(Gl1Context& context) {
+void drawPending(LayerState& context) {
   if (!context.indices.empty()) {
     drawBatch(context);
   } else {
@@ -468,18 +517,10 @@ void drawPending(Gl1Context& context) {
   }
 }
 
-// The material colours colour material tracks take the current colour.
-void trackColor(Gl1Context& context) {
-  const GLenum mode = context.colorMaterialMode;
-  if (mode != GL_DIFFUSE)
-    std::memcpy(context.materialAmbient, context.color, sizeof(context.color));
-  if (mode != GL_AMBIENT)
-    std::memcpy(context.materialDiffuse, context.color, sizeof(context.color));
-}
+// ---- Helpers: recording primitives ----------------------------------------------------------
 
-// ---- Recording ------------------------------------------------------------------------------
-
-BatchKind kindOf(const Gl1Context& context, GLenum mode) {
+// What a primitive of `mode` is drawn as, at the current line width.
+BatchKind kindOf(const LayerState& context, GLenum mode) {
   if (mode == GL_QUADS || mode == GL_QUAD_STRIP) return BatchKind::kTriangles;
 #ifdef VELMORA_GL1_TEST_HOOKS
   if (faulty(context, kGl1FaultThinWideLines)) return BatchKind::kLines;
@@ -488,76 +529,14 @@ BatchKind kindOf(const Gl1Context& context, GLenum mode) {
 }
 
 // The batch's vertex count, whichever layout it has.
-size_t batchVertexCount(const Gl1Context& context) {
+size_t batchVertexCount(const LayerState& context) {
   return context.batchKind == BatchKind::kWideLines ? context.wideVertices.size()
                                                     : context.vertices.size();
 }
 
-void addIndex(Gl1Context& context, size_t base, size_t offset) {
-  context.indices.push_back(static_cast<GLushort>(base + offset));
-}
-
-// Quads as two triangles each, split v1-v3 (Mesa's split, so colours interpolate alike).
-void addQuads(Gl1Context& context, const std::vector<Vertex>& corners) {
-  const size_t count = corners.size() - corners.size() % 4;
-  const size_t base = context.vertices.size();
-  context.vertices.insert(context.vertices.end(), corners.begin(), corners.begin() + count);
-  for (size_t quad = 0; quad < count; quad += 4) {
-    for (size_t offset : {0, 1, 3, 1, 2, 3}) addIndex(context, base, quad + offset);
-  }
-}
-
-// A quad strip as two triangles per step, split v0-v3 of each step as Mesa does.
-void addQuadStrip(Gl1Context& context, const std::vector<Vertex>& strip) {
-  const size_t count = strip.size() - strip.size() % 2;
-  if (count < 4) return;
-  const size_t base = context.vertices.size();
-  context.vertices.insert(context.vertices.end(), strip.begin(), strip.begin() + count);
-  for (size_t step = 0; step + 3 < count; step += 2) {
-    for (size_t offset : {2, 0, 3, 0, 1, 3}) addIndex(context, base, step + offset);
-  }
-}
-
-// The segments of GL_LINES (pairs) or GL_LINE_LOOP (each vertex to the next, the last back
-// to the first), as pairs of indices into `ends`.
+// The segments of a GL_LINES or GL_LINE_LOOP primitive of `count` vertices.
 std::vector<std::pair<size_t, size_t>> segmentsOf(GLenum mode, size_t count) {
-  std::vector<std::pair<size_t, size_t>> segments;
-  if (mode == GL_LINES) {
-    for (size_t i = 0; i + 1 < count; i += 2) segments.emplace_back(i, i + 1);
-  } else if (count >= 2) {
-    for (size_t i = 0; i + 1 < count; ++i) segments.emplace_back(i, i + 1);
-    segments.emplace_back(count - 1, 0);
-  }
-  return segments;
-}
-
-void addThinLines(Gl1Context& context, GLenum mode, const std::vector<Vertex>& ends) {
-  const size_t base = context.vertices.size();
-  context.vertices.insert(context.vertices.end(), ends.begin(), ends.end());
-  for (const auto& [from, to] : segmentsOf(mode, ends.size())) {
-    addIndex(context, base, from);
-    addIndex(context, base, to);
-  }
-}
-
-// Each segment as a quad of four corners, two at each end, on either side of the line.
-void addWideLines(Gl1Context& context, GLenum mode, const std::vector<Vertex>& ends) {
-  for (const auto& [from, to] : segmentsOf(mode, ends.size())) {
-    const size_t base = context.wideVertices.size();
-    const Vertex& a = ends[from];
-    const Vertex& b = ends[to];
-    struct Corner {
-      const Vertex* end;
-      const Vertex* other;
-      GLfloat side;
-    };
-    const Corner corners[4] = {{&a, &b, -1.0f}, {&a, &b, 1.0f}, {&b, &a, -1.0f}, {&b, &a, 1.0f}};
-    for (const Corner& corner : corners) {
-      const GLfloat* other = corner.other->position;
-      context.wideVertices.push_back({*corner.end, {other[0], other[1], other[2]}, corner.side});
-    }
-    for (size_t offset : {0, 1, 3, 0, 3, 2}) addIndex(context, base, offset);
-  }
+  return lineSegments(count, mode == GL_LINE_LOOP);
 }
 
 // The vertices a primitive of `count` recorded vertices adds to its batch.
@@ -566,82 +545,101 @@ size_t batchCost(BatchKind kind, GLenum mode, size_t count) {
   return 4 * segmentsOf(mode, count).size();
 }
 
-}  // namespace
-
-// ---- Context --------------------------------------------------------------------------------
-
-namespace {
-
-// One shader from its variant's defines and its source; 0 when it does not compile.
-GLuint compileShader(GLenum type, const char* defines, const char* source) {
-  const GLuint shader = glCreateShader(type);
-  const char* parts[2] = {defines, source};
-  glShaderSource(shader, 2, parts, nullptr);
-  glCompileShader(shader);
-  GLint compiled = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-  if (compiled != GL_TRUE) {
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
+// GL_QUADS or GL_QUAD_STRIP into the batch, as triangles.
+void addQuads(LayerState& context, GLenum mode, const std::vector<Vertex>& corners) {
+  const size_t base = context.vertices.size();
+  const size_t used = mode == GL_QUADS
+                          ? appendQuadTriangles(base, corners.size(), context.indices)
+                          : appendQuadStripTriangles(base, corners.size(), context.indices);
+  context.vertices.insert(context.vertices.end(), corners.begin(), corners.begin() + used);
 }
 
-// One variant of the program, with the attribute locations bound and its uniforms looked up;
-// false when it does not build.
-bool buildProgram(int32_t variant, Program& program) {
-  const char* const kDefines[kVariantCount] = {
-      "#define LIT 0\n#define WIDE 0\n", "#define LIT 1\n#define WIDE 0\n",
-      "#define LIT 0\n#define WIDE 1\n", "#define LIT 1\n#define WIDE 1\n"};
-  const GLuint vertex = compileShader(GL_VERTEX_SHADER, kDefines[variant], kVertexShader);
-  const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, "", kFragmentShader);
-  GLuint id = 0;
-  if (vertex && fragment) {
-    id = glCreateProgram();
-    glAttachShader(id, vertex);
-    glAttachShader(id, fragment);
-    glBindAttribLocation(id, kPositionAttribute, "aPosition");
-    glBindAttribLocation(id, kNormalAttribute, "aNormal");
-    glBindAttribLocation(id, kColorAttribute, "aColor");
-    glBindAttribLocation(id, kOtherEndAttribute, "aOtherEnd");
-    glBindAttribLocation(id, kSideAttribute, "aSide");
-    glLinkProgram(id);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(id, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-      glDeleteProgram(id);
-      id = 0;
+// GL_LINES or GL_LINE_LOOP into the batch, as pairs of indices for ES's GL_LINES.
+void addThinLines(LayerState& context, GLenum mode, const std::vector<Vertex>& ends) {
+  const size_t base = context.vertices.size();
+  context.vertices.insert(context.vertices.end(), ends.begin(), ends.end());
+  for (const auto& [from, to] : segmentsOf(mode, ends.size())) {
+    context.indices.push_back(static_cast<GLushort>(base + from));
+    context.indices.push_back(static_cast<GLushort>(base + to));
+  }
+}
+
+// Each segment as a quad of four corners, two at each end, on either side of the line; the
+// vertex shader clips the segment at the near plane and pushes each corner to its side.
+void addWideLines(LayerState& context, GLenum mode, const std::vector<Vertex>& ends) {
+  for (const auto& [from, to] : segmentsOf(mode, ends.size())) {
+    const size_t base = context.wideVertices.size();
+    for (const Gl1WideLineCorner& corner : wideLineCorners(from, to)) {
+      const GLfloat* other = ends[corner.otherEnd].position;
+      context.wideVertices.push_back(
+          {ends[corner.end], {other[0], other[1], other[2]}, corner.side});
     }
+    appendWideLineTriangles(base, context.indices);
   }
-  if (vertex) glDeleteShader(vertex);
-  if (fragment) glDeleteShader(fragment);
-  program.id = id;
-  if (!id) return false;
-  program.uses = kDirtyMatrices;
-  if (variant & kLitVariant) program.uses |= kDirtySwitches | kDirtyLight;
-  if (variant & kWideVariant) program.uses |= kDirtyWideLine;
-  // A uniform a variant does not use is -1, which glUniform ignores.
-  Uniforms& u = program.uniforms;
-  u.matrices = glGetUniformLocation(id, "uMatrices");
-  u.switches = glGetUniformLocation(id, "uSwitches");
-  u.lightPosition = glGetUniformLocation(id, "uLightPosition");
-  u.lightAmbient = glGetUniformLocation(id, "uLightAmbient");
-  u.lightDiffuse = glGetUniformLocation(id, "uLightDiffuse");
-  u.sceneAmbient = glGetUniformLocation(id, "uSceneAmbient");
-  u.materialAmbient = glGetUniformLocation(id, "uMaterialAmbient");
-  u.materialDiffuse = glGetUniformLocation(id, "uMaterialDiffuse");
-  u.wideLine = glGetUniformLocation(id, "uWideLine");
-  return true;
 }
 
-void deletePrograms(Gl1Context& context) {
-  for (Program& program : context.programs) {
-    if (program.id) glDeleteProgram(program.id);
-    program.id = 0;
-  }
+// ---- Helpers: state changes -----------------------------------------------------------------
+
+// The top of the stack glMatrixMode chose.
+Gl1Matrix& currentMatrix(LayerState& context) {
+  return context.matrixMode == GL_PROJECTION ? context.projection[context.projectionDepth - 1]
+                                             : context.modelView[context.modelViewDepth - 1];
+}
+
+// The current matrix, after the batch recorded under it is drawn.
+Gl1Matrix& changingMatrix(LayerState& context) {
+  drawPending(context);
+  markDirty(context, kDirtyMatrices);
+  return currentMatrix(context);
+}
+
+// current = current * right, as every GL matrix call but the load does.
+void multiplyCurrent(const Gl1Matrix& right) {
+  if (!gCurrent) return;
+  Gl1Matrix& current = changingMatrix(*gCurrent);
+  current = multiplyMatrices(current, right);
+}
+
+// The material colours colour material tracks take the current colour.
+void trackColor(LayerState& context) {
+  const GLenum mode = context.colorMaterialMode;
+  if (mode != GL_DIFFUSE)
+    std::memcpy(context.materialAmbient, context.color, sizeof(context.color));
+  if (mode != GL_AMBIENT)
+    std::memcpy(context.materialDiffuse, context.color, sizeof(context.color));
+}
+
+// Sets one of the layer's enables, drawing the batch first when it changes.
+void setEnable(GLenum cap, bool on) {
+  if (!gCurrent) return;
+  LayerState& context = *gCurrent;
+  bool* flag = cap == GL_LIGHTING         ? &context.lighting
+               : cap == GL_LIGHT0         ? &context.light0
+               : cap == GL_COLOR_MATERIAL ? &context.colorMaterial
+               : cap == GL_NORMALIZE      ? &context.normalize
+               : cap == GL_DEPTH_TEST     ? &context.depthTest
+               : cap == GL_BLEND          ? &context.blend
+                                          : nullptr;
+  if (!flag || *flag == on) return;
+  drawPending(context);
+  *flag = on;
+  // Turned on, the tracked material takes the current colour at once; turned off, it keeps
+  // the last colour it tracked.
+  if (cap == GL_COLOR_MATERIAL && on) trackColor(context);
+  // The light's colours are sent as zero while light 0 is off; the material changes only
+  // when colour material stops tracking.
+  const bool lightGroup = cap == GL_LIGHT0 || cap == GL_COLOR_MATERIAL;
+  const bool switchGroup = cap == GL_LIGHTING || cap == GL_NORMALIZE || cap == GL_COLOR_MATERIAL;
+  if (lightGroup) markDirty(context, kDirtyLight);
+  if (switchGroup) markDirty(context, kDirtySwitches);
 }
 
 }  // namespace
+
+// The handle gl1.h declares is the state record itself.
+struct Gl1Context : LayerState {};
+
+// ---- Entry points: the context --------------------------------------------------------------
 
 Gl1Context* gl1CreateContext() {
   Gl1Context* context = new Gl1Context;
@@ -652,8 +650,8 @@ Gl1Context* gl1CreateContext() {
       return nullptr;
     }
   }
-  for (Matrix& matrix : context->modelView) matrix = kIdentity;
-  for (Matrix& matrix : context->projection) matrix = kIdentity;
+  for (Gl1Matrix& matrix : context->modelView) matrix = kGl1Identity;
+  for (Gl1Matrix& matrix : context->projection) matrix = kGl1Identity;
   glGenBuffers(1, &context->vertexBuffer);
   glGenBuffers(1, &context->indexBuffer);
   // GL's first viewport is the window's size, which ES has already set.
@@ -690,6 +688,8 @@ void gl1Flush() {
   if (gCurrent) drawPending(*gCurrent);
 }
 
+// ---- Entry points: test hooks ---------------------------------------------------------------
+
 #ifdef VELMORA_GL1_TEST_HOOKS
 void gl1SetFaults(uint32_t faults) {
   if (!gCurrent) return;
@@ -703,11 +703,11 @@ uint32_t gl1DrawCount() {
 }
 #endif
 
-// ---- Immediate mode -------------------------------------------------------------------------
+// ---- Entry points: immediate mode -----------------------------------------------------------
 
 void gl1Begin(GLenum mode) {
   if (!gCurrent || gCurrent->inBegin) return;
-  Gl1Context& context = *gCurrent;
+  LayerState& context = *gCurrent;
   if (mode != GL_LINES && mode != GL_LINE_LOOP && mode != GL_QUADS && mode != GL_QUAD_STRIP) {
     return;
   }
@@ -724,7 +724,7 @@ void gl1Begin(GLenum mode) {
 
 void gl1End() {
   if (!gCurrent || !gCurrent->inBegin) return;
-  Gl1Context& context = *gCurrent;
+  LayerState& context = *gCurrent;
   context.inBegin = false;
   std::vector<Vertex>& recorded = context.primitive;
   const size_t room = static_cast<size_t>(kGl1MaxBatchVertices);
@@ -735,11 +735,7 @@ void gl1End() {
   while (batchCost(context.batchKind, context.mode, recorded.size()) > room) recorded.pop_back();
   switch (context.batchKind) {
     case BatchKind::kTriangles:
-      if (context.mode == GL_QUADS) {
-        addQuads(context, recorded);
-      } else {
-        addQuadStrip(context, recorded);
-      }
+      addQuads(context, context.mode, recorded);
       break;
     case BatchKind::kLines:
       addThinLines(context, context.mode, recorded);
@@ -752,17 +748,21 @@ void gl1End() {
   }
 }
 
+void gl1Vertex2f(GLfloat x, GLfloat y) {
+  gl1Vertex3f(x, y, 0.0f);
+}
+
 void gl1Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
   if (!gCurrent || !gCurrent->inBegin) return;
-  const Gl1Context& context = *gCurrent;
+  const LayerState& context = *gCurrent;
   gCurrent->primitive.push_back(
       {{x, y, z},
        {context.normal[0], context.normal[1], context.normal[2]},
        {context.color[0], context.color[1], context.color[2], context.color[3]}});
 }
 
-void gl1Vertex2f(GLfloat x, GLfloat y) {
-  gl1Vertex3f(x, y, 0.0f);
+void gl1Color3f(GLfloat red, GLfloat green, GLfloat blue) {
+  gl1Color4f(red, green, blue, 1.0f);
 }
 
 void gl1Color4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
@@ -777,10 +777,6 @@ void gl1Color4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
   if (gCurrent->colorMaterial) trackColor(*gCurrent);
 }
 
-void gl1Color3f(GLfloat red, GLfloat green, GLfloat blue) {
-  gl1Color4f(red, green, blue, 1.0f);
-}
-
 void gl1Normal3f(GLfloat x, GLfloat y, GLfloat z) {
   if (!gCurrent) return;
   GLfloat* normal = gCurrent->normal;
@@ -791,7 +787,7 @@ void gl1Normal3f(GLfloat x, GLfloat y, GLfloat z) {
 
 void gl1LineWidth(GLfloat width) {
   if (!gCurrent || !(width > 0.0f)) return;
-  Gl1Context& context = *gCurrent;
+  LayerState& context = *gCurrent;
   // Non-antialiased lines are a whole number of pixels wide, at least one.
   const int32_t pixels = std::max(1, static_cast<int32_t>(std::lround(width)));
   if (pixels == context.lineWidth) return;
@@ -800,42 +796,24 @@ void gl1LineWidth(GLfloat width) {
   markDirty(context, kDirtyWideLine);
 }
 
-// ---- Matrices -------------------------------------------------------------------------------
+// ---- Entry points: matrix stacks ------------------------------------------------------------
 
 void gl1MatrixMode(GLenum mode) {
   if (!gCurrent || (mode != GL_MODELVIEW && mode != GL_PROJECTION)) return;
   gCurrent->matrixMode = mode;
 }
 
-namespace {
-
-// The current matrix, after the batch recorded under it is drawn.
-Matrix& changingMatrix(Gl1Context& context) {
-  drawPending(context);
-  markDirty(context, kDirtyMatrices);
-  return currentMatrix(context);
-}
-
-// current = current * right, as every GL matrix call but the load does.
-void multiplyCurrent(const Matrix& right) {
-  if (!gCurrent) return;
-  Matrix& current = changingMatrix(*gCurrent);
-  current = multiply(current, right);
-}
-
-}  // namespace
-
 void gl1LoadIdentity() {
   if (!gCurrent) return;
-  changingMatrix(*gCurrent) = kIdentity;
+  changingMatrix(*gCurrent) = kGl1Identity;
 }
 
 void gl1PushMatrix() {
   if (!gCurrent) return;
-  Gl1Context& context = *gCurrent;
+  LayerState& context = *gCurrent;
   const bool projection = context.matrixMode == GL_PROJECTION;
   int32_t& depth = projection ? context.projectionDepth : context.modelViewDepth;
-  Matrix* stack = projection ? context.projection : context.modelView;
+  Gl1Matrix* stack = projection ? context.projection : context.modelView;
   if (depth >= (projection ? kProjectionDepth : kModelViewDepth)) return;  // overflow: ignored
   stack[depth] = stack[depth - 1];
   ++depth;
@@ -843,7 +821,7 @@ void gl1PushMatrix() {
 
 void gl1PopMatrix() {
   if (!gCurrent) return;
-  Gl1Context& context = *gCurrent;
+  LayerState& context = *gCurrent;
   int32_t& depth =
       context.matrixMode == GL_PROJECTION ? context.projectionDepth : context.modelViewDepth;
   if (depth <= 1) return;  // underflow: ignored
@@ -854,69 +832,41 @@ void gl1PopMatrix() {
 
 void gl1Translatef(GLfloat x, GLfloat y, GLfloat z) {
   if (!gCurrent) return;
-  Matrix& m = changingMatrix(*gCurrent);
-  // Only the last column changes: m * T.
-  for (int32_t row = 0; row < 4; ++row) {
-    m.m[12 + row] = m.m[row] * x + m.m[4 + row] * y + m.m[8 + row] * z + m.m[12 + row];
+  translateMatrix(changingMatrix(*gCurrent), x, y, z);
+}
+
+void gl1Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+  if (const std::optional<Gl1Matrix> rotation = rotationMatrix(angle, x, y, z)) {
+    multiplyCurrent(*rotation);
   }
 }
 
 void gl1Scalef(GLfloat x, GLfloat y, GLfloat z) {
   if (!gCurrent) return;
-  Matrix& m = changingMatrix(*gCurrent);
-  for (int32_t row = 0; row < 4; ++row) {
-    m.m[row] *= x;
-    m.m[4 + row] *= y;
-    m.m[8 + row] *= z;
-  }
-}
-
-void gl1Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
-  const GLfloat length = std::sqrt(x * x + y * y + z * z);
-  if (length <= kMinAxisLength) return;
-  x /= length;
-  y /= length;
-  z /= length;
-  const GLfloat s = std::sin(angle * kDegreesToRadians);
-  const GLfloat c = std::cos(angle * kDegreesToRadians);
-  const GLfloat t = 1.0f - c;
-  // GL's rotation matrix about the unit axis (x, y, z), column-major.
-  const Matrix rotation = {{x * x * t + c, y * x * t + z * s, x * z * t - y * s, 0.0f,
-                            x * y * t - z * s, y * y * t + c, y * z * t + x * s, 0.0f,
-                            x * z * t + y * s, y * z * t - x * s, z * z * t + c, 0.0f, 0.0f, 0.0f,
-                            0.0f, 1.0f}};
-  multiplyCurrent(rotation);
+  scaleMatrix(changingMatrix(*gCurrent), x, y, z);
 }
 
 void gl1Frustum(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
                 GLdouble zFar) {
-  const GLfloat l = static_cast<GLfloat>(left), r = static_cast<GLfloat>(right);
-  const GLfloat b = static_cast<GLfloat>(bottom), t = static_cast<GLfloat>(top);
-  const GLfloat n = static_cast<GLfloat>(zNear), f = static_cast<GLfloat>(zFar);
-  if (n <= 0.0f || f <= 0.0f || l == r || b == t || n == f) return;  // GL_INVALID_VALUE
-  const Matrix frustum = {{(2.0f * n) / (r - l), 0.0f, 0.0f, 0.0f, 0.0f, (2.0f * n) / (t - b), 0.0f,
-                           0.0f, (r + l) / (r - l), (t + b) / (t - b), -(f + n) / (f - n), -1.0f,
-                           0.0f, 0.0f, -(2.0f * f * n) / (f - n), 0.0f}};
-  multiplyCurrent(frustum);
+  const std::optional<Gl1Matrix> frustum =
+      frustumMatrix(static_cast<float>(left), static_cast<float>(right), static_cast<float>(bottom),
+                    static_cast<float>(top), static_cast<float>(zNear), static_cast<float>(zFar));
+  if (frustum) multiplyCurrent(*frustum);  // none: GL_INVALID_VALUE, ignored
 }
 
 void gl1Ortho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
               GLdouble zFar) {
-  const GLfloat l = static_cast<GLfloat>(left), r = static_cast<GLfloat>(right);
-  const GLfloat b = static_cast<GLfloat>(bottom), t = static_cast<GLfloat>(top);
-  const GLfloat n = static_cast<GLfloat>(zNear), f = static_cast<GLfloat>(zFar);
-  if (l == r || b == t || n == f) return;  // GL_INVALID_VALUE
-  const Matrix ortho = {{2.0f / (r - l), 0.0f, 0.0f, 0.0f, 0.0f, 2.0f / (t - b), 0.0f, 0.0f, 0.0f,
-                         0.0f, -2.0f / (f - n), 0.0f, -(r + l) / (r - l), -(t + b) / (t - b),
-                         -(f + n) / (f - n), 1.0f}};
-  multiplyCurrent(ortho);
+  const std::optional<Gl1Matrix> ortho =
+      orthoMatrix(static_cast<float>(left), static_cast<float>(right), static_cast<float>(bottom),
+                  static_cast<float>(top), static_cast<float>(zNear), static_cast<float>(zFar));
+  if (ortho) multiplyCurrent(*ortho);  // none: GL_INVALID_VALUE, ignored
 }
 
-// ---- Lighting -------------------------------------------------------------------------------
+// ---- Entry points: lighting -----------------------------------------------------------------
 
 void gl1Lightfv(GLenum light, GLenum name, const GLfloat* params) {
   if (!gCurrent || light != GL_LIGHT0 || !params) return;
-  Gl1Context& context = *gCurrent;
+  LayerState& context = *gCurrent;
   GLfloat* target = name == GL_AMBIENT    ? context.lightAmbient
                     : name == GL_DIFFUSE  ? context.lightDiffuse
                     : name == GL_POSITION ? context.lightPosition
@@ -929,11 +879,9 @@ void gl1Lightfv(GLenum light, GLenum name, const GLfloat* params) {
     return;
   }
   // The position is kept in eye coordinates, through the model-view of this moment.
-  const Matrix& m = context.modelView[context.modelViewDepth - 1];
-  for (int32_t row = 0; row < 4; ++row) {
-    target[row] = m.m[row] * params[0] + m.m[4 + row] * params[1] + m.m[8 + row] * params[2] +
-                  m.m[12 + row] * params[3];
-  }
+  const std::array<float, 4> eye =
+      transformPoint(context.modelView[context.modelViewDepth - 1], params);
+  std::copy(eye.begin(), eye.end(), target);
 }
 
 void gl1ColorMaterial(GLenum face, GLenum mode) {
@@ -941,7 +889,7 @@ void gl1ColorMaterial(GLenum face, GLenum mode) {
   if (!gCurrent || (mode != GL_AMBIENT && mode != GL_DIFFUSE && mode != GL_AMBIENT_AND_DIFFUSE)) {
     return;
   }
-  Gl1Context& context = *gCurrent;
+  LayerState& context = *gCurrent;
   if (mode == context.colorMaterialMode) return;
   drawPending(context);
   context.colorMaterialMode = mode;
@@ -950,34 +898,7 @@ void gl1ColorMaterial(GLenum face, GLenum mode) {
   markDirty(context, kDirtySwitches | kDirtyLight);
 }
 
-namespace {
-
-// Sets one of the layer's enables, drawing the batch first when it changes.
-void setEnable(GLenum cap, bool on) {
-  if (!gCurrent) return;
-  Gl1Context& context = *gCurrent;
-  bool* flag = cap == GL_LIGHTING         ? &context.lighting
-               : cap == GL_LIGHT0         ? &context.light0
-               : cap == GL_COLOR_MATERIAL ? &context.colorMaterial
-               : cap == GL_NORMALIZE      ? &context.normalize
-               : cap == GL_DEPTH_TEST     ? &context.depthTest
-               : cap == GL_BLEND          ? &context.blend
-                                          : nullptr;
-  if (!flag || *flag == on) return;
-  drawPending(context);
-  *flag = on;
-  // Turned on, the tracked material takes the current colour at once; turned off, it keeps
-  // the last colour it tracked.
-  if (cap == GL_COLOR_MATERIAL && on) trackColor(context);
-  // The light's colours are sent as zero while light 0 is off; the material changes only
-  // when colour material stops tracking.
-  const bool lightGroup = cap == GL_LIGHT0 || cap == GL_COLOR_MATERIAL;
-  const bool switchGroup = cap == GL_LIGHTING || cap == GL_NORMALIZE || cap == GL_COLOR_MATERIAL;
-  if (lightGroup) markDirty(context, kDirtyLight);
-  if (switchGroup) markDirty(context, kDirtySwitches);
-}
-
-}  // namespace
+// ---- Entry points: enables ------------------------------------------------------------------
 
 void gl1Enable(GLenum cap) {
   setEnable(cap, true);
@@ -987,11 +908,11 @@ void gl1Disable(GLenum cap) {
   setEnable(cap, false);
 }
 
-// ---- Pass-through state ---------------------------------------------------------------------
+// ---- Entry points: pass-through state -------------------------------------------------------
 
 void gl1BlendFunc(GLenum source, GLenum destination) {
   if (!gCurrent) return;
-  Gl1Context& context = *gCurrent;
+  LayerState& context = *gCurrent;
   if (context.blendSource == source && context.blendDestination == destination) return;
   drawPending(context);
   context.blendSource = source;
@@ -1025,7 +946,7 @@ void gl1ClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
 
 void gl1Viewport(GLint x, GLint y, GLsizei width, GLsizei height) {
   if (!gCurrent) return;
-  Gl1Context& context = *gCurrent;
+  LayerState& context = *gCurrent;
   drawPending(context);
   context.viewport[0] = x;
   context.viewport[1] = y;
