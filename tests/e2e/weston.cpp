@@ -21,6 +21,9 @@ constexpr int32_t kHudColourTolerance = 8;
 constexpr int32_t kNeutralSpread = 6;    // most a grey's channels may differ
 constexpr int32_t kMarkDifference = 24;  // a close mark's pixel against the bar colour
 constexpr double kStartSeconds = 10.0;
+// One capture's limit: a screenshooter left waiting on a stalled compositor would otherwise
+// hold the test until CTest kills it, with nothing said.
+constexpr int kCaptureSeconds = 10;
 constexpr int32_t kFirstPixmanOptionMajor = 12;  // weston 12 replaced --use-pixman
 
 std::string quoted(const std::string& text) {
@@ -156,7 +159,8 @@ Image takeWestonScreenshot(const Weston& weston) {
   std::filesystem::create_directory(shots, ec);
   std::string command = "cd " + quoted(shots) + " && env -u DISPLAY";
   for (const std::string& entry : westonClientEnvironment(weston)) command += " " + quoted(entry);
-  command += " XDG_PICTURES_DIR=" + quoted(shots) + " weston-screenshooter >/dev/null 2>&1";
+  command += " XDG_PICTURES_DIR=" + quoted(shots) + " timeout " + std::to_string(kCaptureSeconds) +
+             " weston-screenshooter >/dev/null 2>&1";
   int status = -1;
   runCommand(command, &status);
   if (status != 0) return Image{};
