@@ -47,7 +47,20 @@ EM_JS(void, pageStartFailed, (const char* reason), {
 EM_JS(uint32_t, pageGl1Faults, (), {
   return Number(new URLSearchParams(location.search).get('gl1-faults')) >>> 0;
 });
+EM_JS(bool, pageRefusesContext, (), {
+  return new URLSearchParams(location.search).has('refuse-context');
+});
 // clang-format on
+
+// Test builds only, linked with --wrap=SDL_GL_CreateContext: ?refuse-context stands in for a
+// browser that refuses the context with a reason, as the desktop's refuse_context.c does, so
+// a test can see that reason reach the page.
+extern "C" SDL_GLContext __real_SDL_GL_CreateContext(SDL_Window* window);
+extern "C" SDL_GLContext __wrap_SDL_GL_CreateContext(SDL_Window* window) {
+  if (!pageRefusesContext()) return __real_SDL_GL_CreateContext(window);
+  SDL_SetError("the browser refused the context");
+  return nullptr;
+}
 #endif
 
 namespace {
@@ -70,6 +83,13 @@ bool keepBrowserEvents(void*, SDL_Event* event) {
     default:
       return true;
   }
+}
+
+// The failed step's line for the page: SDL gives no reason when the browser's getContext
+// returns nothing, which is the browser refusing WebGL on the canvas.
+std::string pageReason(std::string failure) {
+  if (failure.ends_with(": ")) failure += "the browser refused WebGL for the game";
+  return failure;
 }
 
 // Releases GL (the layer's state, then SDL's context), the window and SDL.
@@ -142,7 +162,7 @@ int main(int, char**) {
   // button of the page presses that button and nothing else.
   std::string failure;
   if (!initVideo(failure)) {
-    pageStartFailed(failure.c_str());
+    pageStartFailed(pageReason(failure).c_str());
     return 1;
   }
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kCanvas);
@@ -152,12 +172,12 @@ int main(int, char**) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kEsMinorVersion);
   SDL_Window* window = createMainWindow(failure);
   if (!window) {
-    pageStartFailed(failure.c_str());
+    pageStartFailed(pageReason(failure).c_str());
     return 1;
   }
   SDL_GLContext context = createMainContext(window, failure);
   if (!context) {
-    pageStartFailed(failure.c_str());
+    pageStartFailed(pageReason(failure).c_str());
     return 1;
   }
   Gl1Context* layer = gl1CreateContext();
