@@ -58,9 +58,19 @@ describe('a lost WebGL context', () => {
 
   test('not given back within seconds, the page says to reload', async () => {
     const { page, problems } = await openPage(browser, server.url);
+    // A narrow, short window: the message under the buttons takes room from the picture.
+    await page.setViewport({ width: 600, height: 560 });
     await waitForGame(page);
+    const sizes = () => page.$eval('#canvas', (canvas) =>
+      [canvas.clientWidth, canvas.clientHeight, canvas.width, canvas.height]);
+    const before = await sizes();
     await loseContext(page);
     await page.waitForFunction(() => /interrupted/.test(document.getElementById('status').textContent));
+    await frames(page, 3);
+    const [width, height, bufferWidth, bufferHeight] = await sizes();
+    assert.ok(height < before[1], `the picture makes room for the message: ${before} then ${width},${height}`);
+    assert.ok(Math.abs(bufferWidth - width) <= 1 && Math.abs(bufferHeight - height) <= 1,
+              `the buffer ${bufferWidth} x ${bufferHeight} follows the canvas ${width} x ${height}`);
     await page.waitForFunction(() => /reload/i.test(document.getElementById('status').textContent),
                                { timeout: 10000 });
     assert.match(await shownStatus(page), /did not come back/);

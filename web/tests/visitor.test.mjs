@@ -66,6 +66,11 @@ describe('the keys', () => {
     assert.equal(await focusedId(page), 'canvas');
     await page.keyboard.press('Tab');
     assert.equal(await focusedId(page), 'pause');
+    const ring = await page.$eval('#pause', (button) => {
+      const style = getComputedStyle(button);
+      return [style.outlineStyle, parseFloat(style.outlineWidth)];
+    });
+    assert.ok(ring[0] !== 'none' && ring[1] >= 2, `the focused button shows a ring: ${ring}`);
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
