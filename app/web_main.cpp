@@ -67,22 +67,10 @@ namespace {
 
 // SDL prevents the browser's default of every key event it queues, so the keys the game
 // does not take are dropped before the queue: Tab, F5, the arrows and the rest keep their
-// defaults, and so does a game key with Ctrl, Alt or Meta. Wheel and touch are not the
-// game's either: dropped the same way, they keep scrolling and zooming the page.
-bool keepBrowserEvents(void*, SDL_Event* event) {
-  switch (event->type) {
-    case SDL_EVENT_KEY_DOWN:
-    case SDL_EVENT_KEY_UP:
-      return isGameKey(event->key.key) && (event->key.mod & kBrowserModifiers) == 0;
-    case SDL_EVENT_MOUSE_WHEEL:
-    case SDL_EVENT_FINGER_DOWN:
-    case SDL_EVENT_FINGER_UP:
-    case SDL_EVENT_FINGER_MOTION:
-    case SDL_EVENT_FINGER_CANCELED:
-      return false;
-    default:
-      return true;
-  }
+// defaults, and so does a game key with Ctrl, Alt or Meta.
+bool keepBrowserKeys(void*, SDL_Event* event) {
+  if (event->type != SDL_EVENT_KEY_DOWN && event->type != SDL_EVENT_KEY_UP) return true;
+  return isGameKey(event->key.key) && (event->key.mod & kBrowserModifiers) == 0;
 }
 
 // The failed step's line for the page: SDL gives no reason when the browser's getContext
@@ -166,7 +154,11 @@ int main(int, char**) {
     return 1;
   }
   SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, kCanvas);
-  SDL_SetEventFilter(keepBrowserEvents, nullptr);
+  SDL_SetEventFilter(keepBrowserKeys, nullptr);
+  // The wheel and a finger's touch are not the game's: SDL takes their defaults while their
+  // events are on, and off they keep scrolling and zooming the page over the canvas.
+  SDL_SetEventEnabled(SDL_EVENT_MOUSE_WHEEL, false);
+  SDL_SetEventEnabled(SDL_EVENT_FINGER_DOWN, false);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kEsMajorVersion);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kEsMinorVersion);

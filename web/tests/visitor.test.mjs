@@ -60,6 +60,32 @@ describe('the keys', () => {
     await page.close();
   });
 
+  test('the wheel and a finger on the picture keep their defaults', async () => {
+    const { page, problems } = await openPage(browser, server.url);
+    await page.emulate({ viewport: { width: 1280, height: 900, hasTouch: true },
+                         userAgent: await browser.userAgent() });
+    await page.reload({ waitUntil: 'load' });
+    await waitForGame(page);
+    await page.evaluate(() => {
+      window.velmoraSeen = [];
+      for (const type of ['wheel', 'touchstart']) {
+        window.addEventListener(type, (event) => {
+          window.velmoraSeen.push(`${type}: ${event.defaultPrevented}`);
+        }, { passive: false });
+      }
+    });
+    const box = await (await page.$('#canvas')).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel({ deltaY: 100 });
+    const touch = await page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+    await touch.end();
+    await frames(page, 2);
+    assert.deepEqual(await page.evaluate(() => window.velmoraSeen),
+                     ['wheel: false', 'touchstart: false']);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test('Tab moves the focus from the canvas to the buttons and back', async () => {
     const { page, problems } = await openPage(browser, server.url);
     await waitForGame(page);
