@@ -12,10 +12,11 @@ endif()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 # WebGL 1 only, no emscripten GL emulation: the layer speaks ES 2.0 itself. The page is ours,
-# so the module needs no shell, and the game's few allocations may grow the heap.
+# so the module needs no shell, and the game's few allocations may grow the heap. The page's
+# buttons call into the game through ccall.
 set(VELMORA_WEB_LINK_OPTIONS
   -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
-  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1)
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_RUNTIME_METHODS=ccall)
 
 add_subdirectory(web/gl1)
 add_subdirectory(sim)

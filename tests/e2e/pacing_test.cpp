@@ -64,10 +64,11 @@ class FramePacing : public ::testing::Test {
     unsetenv("SDL_VIDEO_DRIVER");
     unsetenv("WAYLAND_DISPLAY");
     setenv("XDG_SESSION_TYPE", "x11", 1);  // so SDL does not look for a Wayland compositor
-    ASSERT_TRUE(initVideo());
-    window_ = createMainWindow();
+    std::string failure;                   // the failing step logs it too
+    ASSERT_TRUE(initVideo(failure));
+    window_ = createMainWindow(failure);
     ASSERT_NE(window_, nullptr);
-    context_ = createMainContext(window_);
+    context_ = createMainContext(window_, failure);
     ASSERT_NE(context_, nullptr);
     setFixedGlState();
   }

@@ -37,7 +37,7 @@ const Ball kIconBalls[4] = {
 
 bool openIconCanvas(IconCanvas& canvas, std::string& error) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  if (!initVideo()) {
+  if (!initVideo(error)) {
     error = SDL_GetError();
     return false;
   }
@@ -51,7 +51,7 @@ bool openIconCanvas(IconCanvas& canvas, std::string& error) {
     SDL_Quit();
     return false;
   }
-  canvas.context = createMainContext(canvas.window);
+  canvas.context = createMainContext(canvas.window, error);
   if (!canvas.context) {
     error = SDL_GetError();
     canvas.window = nullptr;

@@ -11,16 +11,16 @@
 
 bool openOffscreenGl(OffscreenGl& gl, std::string& error) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
-  if (!initVideo()) {
+  if (!initVideo(error)) {
     error = SDL_GetError();
     return false;
   }
-  gl.window = createMainWindow();
+  gl.window = createMainWindow(error);
   if (!gl.window) {
     error = SDL_GetError();
     return false;
   }
-  gl.context = createMainContext(gl.window);
+  gl.context = createMainContext(gl.window, error);
   if (!gl.context) {
     error = SDL_GetError();
     gl.window = nullptr;

@@ -684,6 +684,29 @@ void gl1DestroyContext(Gl1Context* context) {
   delete context;
 }
 
+bool gl1RestoreContext(Gl1Context* context) {
+  if (!context) return false;
+  // The old names belong to the lost context: forgotten, not deleted, since deleting them on
+  // the new one is an error.
+  for (Program& program : context->programs) program = Program{};
+  context->inBegin = false;
+  context->batchKind = BatchKind::kNone;
+  context->primitive.clear();
+  context->vertices.clear();
+  context->wideVertices.clear();
+  context->indices.clear();
+  for (int32_t variant = 0; variant < kVariantCount; ++variant) {
+    if (!buildProgram(variant, context->programs[variant])) {
+      deletePrograms(*context);
+      return false;
+    }
+  }
+  glGenBuffers(1, &context->vertexBuffer);
+  glGenBuffers(1, &context->indexBuffer);
+  gl1MakeCurrent(context);
+  return true;
+}
+
 void gl1Flush() {
   if (gCurrent) drawPending(*gCurrent);
 }

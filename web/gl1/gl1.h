@@ -86,6 +86,11 @@ Gl1Context* gl1CreateContext();
 void gl1MakeCurrent(Gl1Context* context);
 // Releases the context's GL objects (its ES context must be current) and the context.
 void gl1DestroyContext(Gl1Context* context);
+// After the ES context was lost and given back (WebGL's webglcontextrestored), with none of
+// the layer's objects left: builds the program and buffers again, drops what was recorded
+// for the lost context, keeps the GL 1.x state, and makes the context current with all of
+// it to be sent again. False when the shaders no longer build.
+bool gl1RestoreContext(Gl1Context* context);
 // Draws whatever is recorded and not yet drawn: before presenting a frame whose last
 // primitive is not followed by a state change, and before reading pixels back.
 void gl1Flush();
