@@ -4,52 +4,61 @@
 #include <string>
 
 #include "app/idle.h"
+#include "app/window_scale.h"
 #include "render/frame.h"
 #include "sim/step.h"
 #include "text/title.h"
 
 namespace {
 
-constexpr int kWindowWidth = 900;   // window units: pixels at a display scale of 1
-constexpr int kWindowHeight = 700;  // window units
-constexpr int kDepthBits = 24;      // bits per depth-buffer sample
+constexpr int kDepthBits = 24;  // bits per depth-buffer sample
 constexpr const char* kAppName = "Velmora";
 constexpr const char* kAppId = "velmora";  // the desktop entry's id: velmora.desktop
 
 }  // namespace
 
-bool initVideo() {
+bool initVideo(std::string& failure) {
   // The window's Wayland app_id and X11 WM_CLASS come from this id rather than from the
   // binary's file name, so a renamed binary still gets the desktop entry's icon.
   SDL_SetAppMetadata(kAppName, nullptr, kAppId);
   if (!SDL_Init(SDL_INIT_VIDEO)) {
-    SDL_Log("SDL_Init failed: %s", SDL_GetError());
+    failure = std::string("SDL_Init failed: ") + SDL_GetError();
+    SDL_Log("%s", failure.c_str());
     return false;
   }
   return true;
 }
 
-SDL_Window* createMainWindow() {
+SDL_Window* createMainWindow(std::string& failure) {
   // No context version or profile is asked for: the driver's default context keeps the
   // fixed-function pipeline the renderer needs.
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
   // High pixel density: on a scaled display the drawable gets the display's own pixels
   // instead of being drawn at the window's size and enlarged; elsewhere it changes nothing.
-  SDL_Window* window =
-      SDL_CreateWindow("Velmora", kWindowWidth, kWindowHeight,
-                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+  // Where window units are pixels the program sizes the window for the display's scale
+  // itself, so it stays hidden until then rather than showing at the base size first.
+  const bool sizedHere = windowUnitsArePixels(SDL_GetCurrentVideoDriver());
+  SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
+  if (sizedHere) flags |= SDL_WINDOW_HIDDEN;
+  SDL_Window* window = SDL_CreateWindow("Velmora", kBaseWindowWidth, kBaseWindowHeight, flags);
+  if (window && sizedHere) {
+    sizeForDisplayScale(window);
+    SDL_ShowWindow(window);
+  }
   if (!window) {
-    SDL_Log("SDL_CreateWindow failed: %s", SDL_GetError());
+    failure = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
+    SDL_Log("%s", failure.c_str());
     SDL_Quit();
   }
   return window;
 }
 
-SDL_GLContext createMainContext(SDL_Window* window) {
+SDL_GLContext createMainContext(SDL_Window* window, std::string& failure) {
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) {
-    SDL_Log("SDL_GL_CreateContext failed: %s", SDL_GetError());
+    failure = std::string("SDL_GL_CreateContext failed: ") + SDL_GetError();
+    SDL_Log("%s", failure.c_str());
     SDL_DestroyWindow(window);
     SDL_Quit();
     return nullptr;
@@ -122,7 +131,9 @@ void runPass(SDL_Window* window, SimState& state, float dt) {
   // Title in every pass (a task bar shows it even for a minimised window), and the frame
   // whenever the window can be seen.
   SDL_SetWindowTitle(window, buildTitle(state).c_str());
-  if (drawsFrame(window)) renderFrame(window, state);
+  // The layout scale is asked for in every pass, so a display scale change (a move to
+  // another monitor, a new system setting) shows in the very next frame.
+  if (drawsFrame(window)) renderFrame(window, state, windowLayoutScale(window));
 }
 
 void shutDown(SDL_Window* window, SDL_GLContext context) {

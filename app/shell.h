@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "sim/state.h"
 
@@ -18,10 +19,11 @@ struct FrameClock {
 
 // Start-up, in order (the fixed GL state, render/gl_state.h, comes after the context).
 // Each failing step logs one line, releases what it had and returns false or null, so
-// main only has to return 1.
-bool initVideo();
-SDL_Window* createMainWindow();
-SDL_GLContext createMainContext(SDL_Window* window);
+// main only has to return 1. The same line goes into `failure`, taken before SDL_Quit
+// clears SDL's error, for callers that show it where no log is seen.
+bool initVideo(std::string& failure);
+SDL_Window* createMainWindow(std::string& failure);
+SDL_GLContext createMainContext(SDL_Window* window, std::string& failure);
 FrameClock startFrameClock();
 
 // Seconds since the clock's last reading, capped at kMaxFrameTime; moves the clock to `now`.

@@ -32,10 +32,11 @@ struct Context {
 
 bool openContext(Context& gl) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  if (!initVideo()) return false;
-  gl.window = createMainWindow();
+  std::string failure;
+  if (!initVideo(failure)) return false;
+  gl.window = createMainWindow(failure);
   if (!gl.window) return false;
-  gl.context = createMainContext(gl.window);
+  gl.context = createMainContext(gl.window, failure);
   if (!gl.context) return false;
   setFixedGlState();
   SDL_GL_SetSwapInterval(0);  // measure the drawing, not a refresh wait

@@ -32,10 +32,11 @@ struct Window {
 // context and the layer on it; false with SDL's error when either cannot be had.
 bool openBoth(Window& fixed, Window& es, Gl1Context*& layer) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  if (!initVideo()) return false;
-  fixed.window = createMainWindow();
+  std::string failure;
+  if (!initVideo(failure)) return false;
+  fixed.window = createMainWindow(failure);
   if (!fixed.window) return false;
-  fixed.context = createMainContext(fixed.window);
+  fixed.context = createMainContext(fixed.window, failure);
   if (!fixed.context) return false;
   setFixedGlState();
   SDL_GL_SetSwapInterval(0);  // measure the drawing, not a refresh wait

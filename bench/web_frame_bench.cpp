@@ -40,13 +40,14 @@ void drawAndWait(SDL_Window* window, const SimState& state) {
 }  // namespace
 
 int main(int, char**) {
-  if (!initVideo()) return 1;
+  std::string failure;
+  if (!initVideo(failure)) return 1;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_Window* window = createMainWindow();
+  SDL_Window* window = createMainWindow(failure);
   if (!window) return 1;
-  SDL_GLContext context = createMainContext(window);
+  SDL_GLContext context = createMainContext(window, failure);
   if (!context) return 1;
   Gl1Context* layer = gl1CreateContext();
   if (!layer) return 1;

@@ -409,26 +409,30 @@ class StartUpFailureTest : public ::testing::Test {
     SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
     SDL_Quit();
   }
-  // Exactly one log line, beginning with `prefix` and carrying SDL's error text.
+  // Exactly one log line, beginning with `prefix` and carrying SDL's error text, and the
+  // same whole line handed back as the failure, SDL_Quit notwithstanding.
   void expectOneLine(const std::string& prefix) {
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_EQ(lines_[0].rfind(prefix, 0), 0u) << lines_[0];
     EXPECT_GT(lines_[0].size(), prefix.size()) << "the error text follows";
+    EXPECT_EQ(failure_, lines_[0]);
   }
   std::vector<std::string> lines_;
+  std::string failure_;
 };
 
 TEST_F(StartUpFailureTest, InitFailureLogsOneLine) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
-  EXPECT_FALSE(initVideo());
+  EXPECT_FALSE(initVideo(failure_));
   expectOneLine("SDL_Init failed: ");
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
 TEST_F(StartUpFailureTest, WindowFailureLogsAndQuits) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);  // no OpenGL there
-  ASSERT_TRUE(initVideo());
-  EXPECT_EQ(createMainWindow(), nullptr);
+  ASSERT_TRUE(initVideo(failure_));
+  EXPECT_EQ(failure_, "") << "a step that succeeds leaves the failure alone";
+  EXPECT_EQ(createMainWindow(failure_), nullptr);
   expectOneLine("SDL_CreateWindow failed: ");
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "SDL was shut down";
 }
@@ -436,8 +440,8 @@ TEST_F(StartUpFailureTest, WindowFailureLogsAndQuits) {
 // No driver refuses a default context, so ask for one that cannot exist.
 TEST_F(StartUpFailureTest, ContextFailureDestroysTheWindowAndQuits) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
-  ASSERT_TRUE(initVideo());
-  SDL_Window* window = createMainWindow();
+  ASSERT_TRUE(initVideo(failure_));
+  SDL_Window* window = createMainWindow(failure_);
   ASSERT_NE(window, nullptr);
   const SDL_WindowID id = SDL_GetWindowID(window);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 99);
@@ -447,7 +451,7 @@ TEST_F(StartUpFailureTest, ContextFailureDestroysTheWindowAndQuits) {
     return true;
   };
   SDL_AddEventWatch(watch, &destroyedBeforeQuit);
-  EXPECT_EQ(createMainContext(window), nullptr);
+  EXPECT_EQ(createMainContext(window, failure_), nullptr);
   expectOneLine("SDL_GL_CreateContext failed: ");
   EXPECT_EQ(destroyedBeforeQuit, 1) << "window " << id << " destroyed while SDL was up";
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);

@@ -64,11 +64,12 @@ class FramePacing : public ::testing::Test {
     unsetenv("SDL_VIDEO_DRIVER");
     unsetenv("WAYLAND_DISPLAY");
     setenv("XDG_SESSION_TYPE", "x11", 1);  // so SDL does not look for a Wayland compositor
-    ASSERT_TRUE(initVideo());
-    window_ = createMainWindow();
-    ASSERT_NE(window_, nullptr);
-    context_ = createMainContext(window_);
-    ASSERT_NE(context_, nullptr);
+    std::string failure;
+    ASSERT_TRUE(initVideo(failure)) << failure;
+    window_ = createMainWindow(failure);
+    ASSERT_NE(window_, nullptr) << failure;
+    context_ = createMainContext(window_, failure);
+    ASSERT_NE(context_, nullptr) << failure;
     setFixedGlState();
   }
   void TearDown() override {
