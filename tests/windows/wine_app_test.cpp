@@ -60,65 +60,6 @@ std::string waitForWindow(const std::string& display, const std::string& pattern
   return id;
 }
 
-// A start-up failure: what provokes it and the start of the line the box must show.
-struct FailureCase {
-  const char* name;
-  std::vector<std::string> set;
-  std::vector<std::string> unset;
-  std::string linePrefix;
-};
-
-// Each failure shows its one log line in a box titled "Velmora"; the program waits for the
-// box, and exits 1 once Return dismissed it. SDL shows the first box itself; after SDL_Init
-// failed, SDL has no driver for a box and Windows' own shows it.
-TEST(WineStartFailureTest, EachFailureShowsItsLineInABoxThenExitsOne) {
-  const std::string exe = setting("VELMORA_EXE");
-  const std::string reader = setting("VELMORA_READ_BOX");
-  const std::string display = setting("DISPLAY");
-  ASSERT_FALSE(exe.empty() || reader.empty() || display.empty())
-      << "VELMORA_EXE, VELMORA_READ_BOX and DISPLAY come from the test run";
-  const FailureCase cases[] = {
-      {"GL library missing",
-       {"SDL_OPENGL_LIBRARY=nonesuch.dll"},
-       {"SDL_VIDEO_DRIVER"},
-       "SDL_CreateWindow failed: "},
-      {"SDL_Init failing", {"SDL_VIDEO_DRIVER=nonesuch"}, {}, "SDL_Init failed: "},
-  };
-  for (const FailureCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> unset = c.unset;
-    unset.push_back("WAYLAND_DISPLAY");
-    Child game = startChild({"wine", exe}, c.set, unset,
-                            testOutputPath(std::string("wine-failure-") + c.set[0] + ".log"));
-    int status = -1;
-    const std::string read = runOnDisplay(display, "wine '" + reader + "' 2>/dev/null", &status);
-    EXPECT_EQ(status, 0) << "no box titled Velmora appeared";
-    std::string shown;
-    for (const std::string& line : lines(read)) {
-      if (line.rfind("text: " + c.linePrefix, 0) == 0) shown = line.substr(6);
-    }
-    EXPECT_FALSE(shown.empty()) << "the box says:\n" << read;
-    std::printf("%s: the box says \"%s\"\n", c.name, shown.c_str());
-    EXPECT_GT(shown.size(), c.linePrefix.size()) << "SDL's reason follows: " << shown;
-    EXPECT_FALSE(waitForExit(game, 0.5).has_value()) << "the program did not wait for the box";
-
-    // Dismissed as a person would: the box has the focus, Return presses its button.
-    const std::string box = waitForWindow(display, "^Velmora$", 5.0);
-    EXPECT_FALSE(box.empty()) << "no X window for the box";
-    if (!box.empty()) {
-      runOnDisplay(display, "xdotool windowfocus --sync " + box + " 2>/dev/null");
-      sleepSeconds(0.2);
-      runOnDisplay(display, "xdotool key Return");
-    }
-    const std::optional<int> code = waitForExit(game, 10.0);
-    EXPECT_TRUE(code.has_value()) << "still running 10 s after Return";
-    if (code) {
-      EXPECT_EQ(*code, 1);
-    }
-    stopChild(game);
-  }
-}
-
 // Where an X window lies on the screen.
 struct Area {
   std::string id;
@@ -142,6 +83,70 @@ Area areaOf(const std::string& display, const std::string& id) {
     value("Height:", area.height);
   }
   return area;
+}
+
+// A start-up failure: what provokes it and the start of the line the box must show.
+struct FailureCase {
+  const char* name;
+  const char* file;  // the log's and the screenshot's name
+  std::vector<std::string> set;
+  std::vector<std::string> unset;
+  std::string linePrefix;
+};
+
+// Each failure shows its one log line in a box titled "Velmora"; the program waits for the
+// box, and exits 1 once Return dismissed it. SDL shows the first box itself; after SDL_Init
+// failed, SDL has no driver for a box and Windows' own shows it.
+TEST(WineStartFailureTest, EachFailureShowsItsLineInABoxThenExitsOne) {
+  const std::string exe = setting("VELMORA_EXE");
+  const std::string reader = setting("VELMORA_READ_BOX");
+  const std::string display = setting("DISPLAY");
+  ASSERT_FALSE(exe.empty() || reader.empty() || display.empty())
+      << "VELMORA_EXE, VELMORA_READ_BOX and DISPLAY come from the test run";
+  const FailureCase cases[] = {
+      {"GL library missing",
+       "gl-library-missing",
+       {"SDL_OPENGL_LIBRARY=nonesuch.dll"},
+       {"SDL_VIDEO_DRIVER"},
+       "SDL_CreateWindow failed: "},
+      {"SDL_Init failing", "init-failing", {"SDL_VIDEO_DRIVER=nonesuch"}, {}, "SDL_Init failed: "},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> unset = c.unset;
+    unset.push_back("WAYLAND_DISPLAY");
+    Child game = startChild({"wine", exe}, c.set, unset,
+                            testOutputPath(std::string("wine-failure-") + c.file + ".log"));
+    int status = -1;
+    const std::string read = runOnDisplay(display, "wine '" + reader + "' 2>/dev/null", &status);
+    EXPECT_EQ(status, 0) << "no box titled Velmora appeared";
+    std::string shown;
+    for (const std::string& line : lines(read)) {
+      if (line.rfind("text: " + c.linePrefix, 0) == 0) shown = line.substr(6);
+    }
+    EXPECT_FALSE(shown.empty()) << "the box says:\n" << read;
+    std::printf("%s: the box says \"%s\"\n", c.name, shown.c_str());
+    EXPECT_GT(shown.size(), c.linePrefix.size()) << "SDL's reason follows: " << shown;
+    EXPECT_FALSE(waitForExit(game, 0.5).has_value()) << "the program did not wait for the box";
+
+    // Dismissed as a person would: the box has the focus, Return presses its button.
+    const std::string box = waitForWindow(display, "^Velmora$", 5.0);
+    EXPECT_FALSE(box.empty()) << "no X window for the box";
+    if (!box.empty()) {
+      const Area at = areaOf(display, box);
+      EXPECT_TRUE(writePng(testOutputPath(std::string("wine-failure-box-") + c.file + ".png"),
+                           cropImage(takeScreenshot(display), at.x, at.y, at.width, at.height)));
+      runOnDisplay(display, "xdotool windowfocus --sync " + box + " 2>/dev/null");
+      sleepSeconds(0.2);
+      runOnDisplay(display, "xdotool key Return");
+    }
+    const std::optional<int> code = waitForExit(game, 10.0);
+    EXPECT_TRUE(code.has_value()) << "still running 10 s after Return";
+    if (code) {
+      EXPECT_EQ(*code, 1);
+    }
+    stopChild(game);
+  }
 }
 
 // The largest X window below `id`: Wine's child window for the GL client area.
