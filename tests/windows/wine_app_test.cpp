@@ -28,7 +28,7 @@ constexpr int32_t kLargeScreenWidth = 2048;  // holds 1800 x 1400 with Wine's fr
 constexpr int32_t kLargeScreenHeight = 1600;
 // As on X11 (tests/e2e/scaled_test.cpp): brought down to 900 x 700, only pixels on edges
 // and glyphs between the finer pixels differ by more than 64 levels on a channel.
-// Measured here: 0.38 % at 200 %, 0.60 % at 150 %; 1 % with the HUD and lines unscaled.
+// Measured here: 0.39 % at 200 %, 0.61 % at 150 %; on X11 1 % with the HUD and lines unscaled.
 constexpr int32_t kChannelTolerance = 64;
 constexpr double kMostDiffering = 0.008;
 
