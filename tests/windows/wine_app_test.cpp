@@ -126,7 +126,8 @@ TEST(WineStartFailureTest, EachFailureShowsItsLineInABoxThenExitsOne) {
     }
     EXPECT_FALSE(shown.empty()) << "the box says:\n" << read;
     std::printf("%s: the box says \"%s\"\n", c.name, shown.c_str());
-    EXPECT_GT(shown.size(), c.linePrefix.size()) << "SDL's reason follows: " << shown;
+    // SDL's reason follows, the one for this failure rather than an empty or stale one.
+    EXPECT_NE(shown.find("nonesuch", c.linePrefix.size()), std::string::npos) << shown;
     EXPECT_FALSE(waitForExit(game, 0.5).has_value()) << "the program did not wait for the box";
 
     // Dismissed as a person would: the box has the focus, Return presses its button.
