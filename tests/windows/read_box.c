@@ -5,13 +5,14 @@
 #include <stdio.h>
 #include <windows.h>
 
-static BOOL CALLBACK printText(HWND control, LPARAM unused) {
-  (void)unused;
+/* Prints one control's text and counts it in *printed. */
+static BOOL CALLBACK printText(HWND control, LPARAM printed) {
   wchar_t text[1024];
   char utf8[4096];
   if (GetWindowTextW(control, text, 1024) > 0 &&
       WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL) > 0) {
     printf("text: %s\n", utf8);
+    ++*(int*)printed;
   }
   return TRUE;
 }
@@ -19,11 +20,13 @@ static BOOL CALLBACK printText(HWND control, LPARAM unused) {
 int main(void) {
   const int kTries = 600; /* 50 ms apart */
   for (int i = 0; i < kTries; ++i) {
+    /* NOTE: a dialog exists before its controls do; it is shown once they all are. */
     HWND box = FindWindowW(L"#32770", L"Velmora");
-    if (box) {
-      EnumChildWindows(box, printText, 0);
+    if (box && IsWindowVisible(box)) {
+      int printed = 0;
+      EnumChildWindows(box, printText, (LPARAM)&printed);
       fflush(stdout);
-      return 0;
+      if (printed > 0) return 0;
     }
     Sleep(50);
   }
