@@ -4,15 +4,14 @@
 #include <string>
 
 #include "app/idle.h"
+#include "app/window_scale.h"
 #include "render/frame.h"
 #include "sim/step.h"
 #include "text/title.h"
 
 namespace {
 
-constexpr int kWindowWidth = 900;   // window units: pixels at a display scale of 1
-constexpr int kWindowHeight = 700;  // window units
-constexpr int kDepthBits = 24;      // bits per depth-buffer sample
+constexpr int kDepthBits = 24;  // bits per depth-buffer sample
 constexpr const char* kAppName = "Velmora";
 constexpr const char* kAppId = "velmora";  // the desktop entry's id: velmora.desktop
 
@@ -43,9 +42,16 @@ SDL_Window* createMainWindow(std::string& failure) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
   // High pixel density: on a scaled display the drawable gets the display's own pixels
   // instead of being drawn at the window's size and enlarged; elsewhere it changes nothing.
-  SDL_Window* window =
-      SDL_CreateWindow("Velmora", kWindowWidth, kWindowHeight,
-                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
+  // Where window units are pixels the program sizes the window for the display's scale
+  // itself, so it stays hidden until then rather than showing at the base size first.
+  const bool sizedHere = windowUnitsArePixels(SDL_GetCurrentVideoDriver());
+  SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
+  if (sizedHere) flags |= SDL_WINDOW_HIDDEN;
+  SDL_Window* window = SDL_CreateWindow("Velmora", kBaseWindowWidth, kBaseWindowHeight, flags);
+  if (window && sizedHere) {
+    sizeForDisplayScale(window);
+    SDL_ShowWindow(window);
+  }
   if (!window) {
     recordFailure("SDL_CreateWindow", failure);
     SDL_Quit();
@@ -133,7 +139,9 @@ void runPass(SDL_Window* window, SimState& state, float dt) {
   // Title in every pass (a task bar shows it even for a minimised window), and the frame
   // whenever the window can be seen.
   SDL_SetWindowTitle(window, buildTitle(state).c_str());
-  if (drawsFrame(window)) renderFrame(window, state);
+  // The layout scale is asked for in every pass, so a display scale change (a move to
+  // another monitor, a new system setting) shows in the very next frame.
+  if (drawsFrame(window)) renderFrame(window, state, windowLayoutScale(window));
 }
 
 void shutDown(SDL_Window* window, SDL_GLContext context) {

@@ -32,7 +32,7 @@ struct Context {
 
 bool openContext(Context& gl) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  std::string failure;  // the failing step logs it too
+  std::string failure;
   if (!initVideo(failure)) return false;
   gl.window = createMainWindow(failure);
   if (!gl.window) return false;

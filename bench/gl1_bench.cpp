@@ -32,7 +32,7 @@ struct Window {
 // context and the layer on it; false with SDL's error when either cannot be had.
 bool openBoth(Window& fixed, Window& es, Gl1Context*& layer) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  std::string failure;  // the failing step logs it too
+  std::string failure;
   if (!initVideo(failure)) return false;
   fixed.window = createMainWindow(failure);
   if (!fixed.window) return false;

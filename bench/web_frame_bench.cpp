@@ -40,7 +40,7 @@ void drawAndWait(SDL_Window* window, const SimState& state) {
 }  // namespace
 
 int main(int, char**) {
-  std::string failure;  // the failing step logs it too
+  std::string failure;
   if (!initVideo(failure)) return 1;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);

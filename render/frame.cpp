@@ -31,7 +31,7 @@ constexpr float kCubeEdgeHalf = 1.01f;  // just outside the faces, so no face hi
 }  // namespace
 
 // Size queries with their presets, the scene, then the swap.
-void renderFrame(SDL_Window* window, const SimState& state) {
+void renderFrame(SDL_Window* window, const SimState& state, float layoutScale) {
   // A preset stands when its query writes nothing; the results are not needed. Without a
   // pixel size the window's own size is taken, one pixel per unit.
   int width = kDefaultWidth;
@@ -40,20 +40,28 @@ void renderFrame(SDL_Window* window, const SimState& state) {
   int pixelWidth = width;
   int pixelHeight = height;
   SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
-  drawScene(frameSize(width, height, pixelWidth, pixelHeight), state);
+  drawScene(frameSize(width, height, pixelWidth, pixelHeight, layoutScale), state);
   SDL_GL_SwapWindow(window);
 }
 
 FrameSize frameSize(int32_t windowWidth, int32_t windowHeight, int32_t pixelWidth,
-                    int32_t pixelHeight) {
+                    int32_t pixelHeight, float layoutScale) {
   FrameSize size;
   size.pixelWidth = pixelWidth;
   size.pixelHeight = pixelHeight > kMinHeight ? pixelHeight : kMinHeight;
-  size.windowWidth = windowWidth;
-  size.windowHeight = windowHeight > kMinHeight ? windowHeight : kMinHeight;
-  size.pixelScale = windowWidth > 0 && pixelWidth > 0
-                        ? static_cast<float>(pixelWidth) / static_cast<float>(windowWidth)
-                        : 1.0f;
+  // At a layout scale of 1 the sizes pass through untouched, so nothing changes there.
+  const auto toLayout = [layoutScale](int32_t units) {
+    return layoutScale == 1.0f
+               ? units
+               : static_cast<int32_t>(std::lround(static_cast<float>(units) / layoutScale));
+  };
+  size.windowWidth = toLayout(windowWidth);
+  const int32_t layoutHeight = toLayout(windowHeight);
+  size.windowHeight = layoutHeight > kMinHeight ? layoutHeight : kMinHeight;
+  size.pixelScale =
+      windowWidth > 0 && pixelWidth > 0
+          ? static_cast<float>(pixelWidth) / static_cast<float>(windowWidth) * layoutScale
+          : 1.0f;
   return size;
 }
 

@@ -425,7 +425,7 @@ class StartUpFailureTest : public ::testing::Test {
     SDL_Quit();
   }
   // Exactly one log line, beginning with `prefix` and carrying SDL's error text, and the
-  // same line handed back in `failure_`, still whole after SDL_Quit cleared SDL's error.
+  // same whole line handed back as the failure, SDL_Quit notwithstanding.
   void expectOneLine(const std::string& prefix) {
     ASSERT_EQ(lines_.size(), 1u);
     EXPECT_EQ(lines_[0].rfind(prefix, 0), 0u) << lines_[0];
@@ -446,6 +446,7 @@ TEST_F(StartUpFailureTest, InitFailureLogsOneLine) {
 TEST_F(StartUpFailureTest, WindowFailureLogsAndQuits) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);  // no OpenGL there
   ASSERT_TRUE(initVideo(failure_));
+  EXPECT_EQ(failure_, "") << "a step that succeeds leaves the failure alone";
   EXPECT_EQ(createMainWindow(failure_), nullptr);
   expectOneLine("SDL_CreateWindow failed: ");
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "SDL was shut down";

@@ -93,16 +93,6 @@ class DesktopTest : public ::testing::Test {
   std::string window_;
 };
 
-// X11 with a display scale of 2, as a scaled desktop sets it: SDL reports the scale, but an
-// X window has no pixels of its own beyond its size, so the game draws as at scale 1.
-class DesktopScaledTest : public DesktopTest {
- protected:
-  void SetUp() override {
-    environment_ = {"SDL_VIDEO_X11_SCALING_FACTOR=2"};
-    DesktopTest::SetUp();
-  }
-};
-
 TEST_F(DesktopTest, OpensAt900x700WithTheStartTitle) {
   EXPECT_EQ(title(), kStartTitle);
   const std::string geometry = run("xdotool getwindowgeometry " + window_);
@@ -186,20 +176,6 @@ TEST_F(DesktopTest, ScreenshotShowsHudCubeAndWindowFrames) {
   ASSERT_EQ(shot.width, kScreenWidth);
   ASSERT_EQ(shot.height, kScreenHeight);
   ASSERT_TRUE(writePng(outputPath("screenshot.png"), shot));
-  EXPECT_EQ(startFrameFaults(shot), "");
-  const HudReading hud = readHud(shot, 1);
-  EXPECT_EQ(hud.problem, "");
-  EXPECT_EQ(hud.text, hudTextForTitle(title()));
-}
-
-TEST_F(DesktopScaledTest, DrawsAsAtScaleOne) {
-  pause();
-  const std::string geometry = run("xdotool getwindowgeometry " + window_);
-  EXPECT_NE(geometry.find("Geometry: 900x700"), std::string::npos) << geometry;
-  const Image shot = takeScreenshot(x_.display);
-  ASSERT_EQ(shot.width, kScreenWidth);
-  ASSERT_EQ(shot.height, kScreenHeight);
-  ASSERT_TRUE(writePng(outputPath("screenshot-x11-scale2.png"), shot));
   EXPECT_EQ(startFrameFaults(shot), "");
   const HudReading hud = readHud(shot, 1);
   EXPECT_EQ(hud.problem, "");

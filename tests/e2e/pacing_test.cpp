@@ -64,12 +64,12 @@ class FramePacing : public ::testing::Test {
     unsetenv("SDL_VIDEO_DRIVER");
     unsetenv("WAYLAND_DISPLAY");
     setenv("XDG_SESSION_TYPE", "x11", 1);  // so SDL does not look for a Wayland compositor
-    std::string failure;                   // the failing step logs it too
-    ASSERT_TRUE(initVideo(failure));
+    std::string failure;
+    ASSERT_TRUE(initVideo(failure)) << failure;
     window_ = createMainWindow(failure);
-    ASSERT_NE(window_, nullptr);
+    ASSERT_NE(window_, nullptr) << failure;
     context_ = createMainContext(window_, failure);
-    ASSERT_NE(context_, nullptr);
+    ASSERT_NE(context_, nullptr) << failure;
     setFixedGlState();
   }
   void TearDown() override {

@@ -139,17 +139,18 @@ class LayerPixels : public ::testing::Test {
     closeOffscreenGl(desktop);
 
     SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
-    if (!initVideo(openError)) {
-      openError = SDL_GetError();
+    std::string failure;
+    if (!initVideo(failure)) {
+      openError = failure;
       return;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    es.window = createMainWindow(openError);
-    if (es.window) es.context = createMainContext(es.window, openError);
+    es.window = createMainWindow(failure);
+    if (es.window) es.context = createMainContext(es.window, failure);
     if (!es.context) {
-      openError = SDL_GetError();
+      openError = failure;
       es = OffscreenGl{};
       return;
     }

@@ -37,10 +37,7 @@ const Ball kIconBalls[4] = {
 
 bool openIconCanvas(IconCanvas& canvas, std::string& error) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  if (!initVideo(error)) {
-    error = SDL_GetError();
-    return false;
-  }
+  if (!initVideo(error)) return false;
   // The icon needs a transparent ground, so the frame buffer keeps alpha.
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -53,7 +50,6 @@ bool openIconCanvas(IconCanvas& canvas, std::string& error) {
   }
   canvas.context = createMainContext(canvas.window, error);
   if (!canvas.context) {
-    error = SDL_GetError();
     canvas.window = nullptr;
     return false;
   }

@@ -265,6 +265,68 @@ TEST(Frame, HighDensityDrawsInPixelsAndKeepsTheHudInWindowUnits) {
   }
 }
 
+// Where window units are pixels, a layout scale turns the same window into the picture of
+// a window that much smaller at that pixel density: the viewport and the projection stay
+// the window's, the HUD is laid out over the scale and lines widen by it. The sizes are
+// rounded to whole layout units.
+TEST(Frame, ALayoutScaleDrawsTheHudAndLinesAtIt) {
+  const struct {
+    int window[2];
+    int pixels[2];
+    float layoutScale;
+    FrameSize expected;
+  } cases[] = {
+      {{1800, 1400}, {1800, 1400}, 2.0f, {1800, 1400, 900, 700, 2.0f}},
+      {{1350, 1050}, {1350, 1050}, 1.5f, {1350, 1050, 900, 700, 1.5f}},
+      {{1280, 996}, {1280, 996}, 2.0f, {1280, 996, 640, 498, 2.0f}},
+      {{1351, 1051}, {1351, 1051}, 1.5f, {1351, 1051, 901, 701, 1.5f}},
+      {{900, 700}, {1800, 1400}, 1.5f, {1800, 1400, 600, 467, 3.0f}},  // both at once
+      {{640, 1}, {640, 1}, 2.0f, {640, 1, 320, 1, 2.0f}},
+  };
+  const SimState state = midGameState();
+  for (const auto& c : cases) {
+    const std::string label = "window " + std::to_string(c.window[0]) + " x " +
+                              std::to_string(c.window[1]) + " at layout scale " +
+                              std::to_string(c.layoutScale);
+    const FrameSize size =
+        frameSize(c.window[0], c.window[1], c.pixels[0], c.pixels[1], c.layoutScale);
+    EXPECT_EQ(size.pixelWidth, c.expected.pixelWidth) << label;
+    EXPECT_EQ(size.pixelHeight, c.expected.pixelHeight) << label;
+    EXPECT_EQ(size.windowWidth, c.expected.windowWidth) << label;
+    EXPECT_EQ(size.windowHeight, c.expected.windowHeight) << label;
+    EXPECT_FLOAT_EQ(size.pixelScale, c.expected.pixelScale) << label;
+
+    // The whole frame is the one of a window of the layout size at the same pixels, as a
+    // high-density display draws it, with the lines widened by the whole scale.
+    setReportedWindowSize(true, c.expected.windowWidth, c.expected.windowHeight);
+    setReportedPixelSize(c.pixels[0], c.pixels[1]);
+    const std::vector<GlCall> dense = recordCalls([&] { renderFrame(nullptr, state); });
+    setReportedWindowSize(true, c.window[0], c.window[1]);
+    setReportedPixelSize(c.pixels[0], c.pixels[1]);
+    const std::vector<GlCall> scaled =
+        recordCalls([&] { renderFrame(nullptr, state, c.layoutScale); });
+    setReportedWindowSize(true, 900, 700);
+    ASSERT_EQ(scaled.size(), dense.size()) << label;
+    std::vector<double> widths;
+    for (size_t i = 0; i < scaled.size(); ++i) {
+      const GlCall& call = scaled[i];
+      ASSERT_EQ(call.name, dense[i].name) << label << ", call " << i;
+      if (call.name == "glLineWidth") {
+        widths.push_back(call.args[0]);
+      } else {
+        EXPECT_EQ(call.args, dense[i].args) << label << ": " << describeCall(call);
+      }
+    }
+    const Values unscaled = {1, 3, 3, 3, 3, 2};  // room wires, window frames, cube edges
+    ASSERT_EQ(widths.size(), unscaled.size()) << label;
+    for (size_t i = 0; i < widths.size(); ++i) {
+      EXPECT_FLOAT_EQ(static_cast<float>(widths[i]),
+                      static_cast<float>(unscaled[i]) * c.expected.pixelScale)
+          << label << ", line width " << i;
+    }
+  }
+}
+
 TEST(Frame, EveryPushHasItsPop) {
   SimState state = midGameState();
   while (state.balls.size() < static_cast<size_t>(kMaxBalls)) {

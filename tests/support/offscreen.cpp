@@ -11,18 +11,11 @@
 
 bool openOffscreenGl(OffscreenGl& gl, std::string& error) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
-  if (!initVideo(error)) {
-    error = SDL_GetError();
-    return false;
-  }
+  if (!initVideo(error)) return false;
   gl.window = createMainWindow(error);
-  if (!gl.window) {
-    error = SDL_GetError();
-    return false;
-  }
+  if (!gl.window) return false;
   gl.context = createMainContext(gl.window, error);
   if (!gl.context) {
-    error = SDL_GetError();
     gl.window = nullptr;
     return false;
   }
