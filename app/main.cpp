@@ -9,10 +9,11 @@ int main(int, char**) {
   openClosedStandardStreams();
   ignoreBrokenPipes();
   chooseVideoDriver();
-  if (!initVideo()) return 1;
-  SDL_Window* window = createMainWindow();
+  std::string failure;  // logged already by the failing step
+  if (!initVideo(failure)) return 1;
+  SDL_Window* window = createMainWindow(failure);
   if (!window) return 1;
-  SDL_GLContext context = createMainContext(window);
+  SDL_GLContext context = createMainContext(window, failure);
   if (!context) return 1;
   setFixedGlState();
   SimState state;  // released after shutdown, when main returns

@@ -16,20 +16,27 @@ constexpr int kDepthBits = 24;      // bits per depth-buffer sample
 constexpr const char* kAppName = "Velmora";
 constexpr const char* kAppId = "velmora";  // the desktop entry's id: velmora.desktop
 
+// Logs the failed step's one line and keeps it in `failure`, while SDL's error still holds
+// the reason (the SDL_Quit that follows clears it).
+void recordFailure(const char* step, std::string& failure) {
+  failure = std::string(step) + " failed: " + SDL_GetError();
+  SDL_Log("%s", failure.c_str());
+}
+
 }  // namespace
 
-bool initVideo() {
+bool initVideo(std::string& failure) {
   // The window's Wayland app_id and X11 WM_CLASS come from this id rather than from the
   // binary's file name, so a renamed binary still gets the desktop entry's icon.
   SDL_SetAppMetadata(kAppName, nullptr, kAppId);
   if (!SDL_Init(SDL_INIT_VIDEO)) {
-    SDL_Log("SDL_Init failed: %s", SDL_GetError());
+    recordFailure("SDL_Init", failure);
     return false;
   }
   return true;
 }
 
-SDL_Window* createMainWindow() {
+SDL_Window* createMainWindow(std::string& failure) {
   // No context version or profile is asked for: the driver's default context keeps the
   // fixed-function pipeline the renderer needs.
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -40,16 +47,16 @@ SDL_Window* createMainWindow() {
       SDL_CreateWindow("Velmora", kWindowWidth, kWindowHeight,
                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
   if (!window) {
-    SDL_Log("SDL_CreateWindow failed: %s", SDL_GetError());
+    recordFailure("SDL_CreateWindow", failure);
     SDL_Quit();
   }
   return window;
 }
 
-SDL_GLContext createMainContext(SDL_Window* window) {
+SDL_GLContext createMainContext(SDL_Window* window, std::string& failure) {
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) {
-    SDL_Log("SDL_GL_CreateContext failed: %s", SDL_GetError());
+    recordFailure("SDL_GL_CreateContext", failure);
     SDL_DestroyWindow(window);
     SDL_Quit();
     return nullptr;
@@ -95,6 +102,10 @@ void handleEvent(SimState& state, const SDL_Event& event) {
     default:
       break;
   }
+}
+
+bool isGameKey(SDL_Keycode key) {
+  return key == SDLK_ESCAPE || key == SDLK_F11 || key == SDLK_SPACE || key == SDLK_R;
 }
 
 void applyFullscreen(SDL_Window* window, bool fullscreen) {

@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <string>
 
 #include "sim/state.h"
 
@@ -18,10 +19,11 @@ struct FrameClock {
 
 // Start-up, in order (the fixed GL state, render/gl_state.h, comes after the context).
 // Each failing step logs one line, releases what it had and returns false or null, so
-// main only has to return 1.
-bool initVideo();
-SDL_Window* createMainWindow();
-SDL_GLContext createMainContext(SDL_Window* window);
+// main only has to return 1. The same line goes into `failure` first: SDL_Quit clears
+// SDL's error, so a caller that shows the reason later reads it there.
+bool initVideo(std::string& failure);
+SDL_Window* createMainWindow(std::string& failure);
+SDL_GLContext createMainContext(SDL_Window* window, std::string& failure);
 FrameClock startFrameClock();
 
 // Seconds since the clock's last reading, capped at kMaxFrameTime; moves the clock to `now`.
@@ -30,6 +32,8 @@ float frameTime(FrameClock& clock, uint64_t now);
 // Applies one event: quit and ESC stop, SPACE pauses, R resets, F11 toggles the fullscreen
 // flag (runPass then asks the window for it).
 void handleEvent(SimState& state, const SDL_Event& event);
+// The keys handleEvent acts on (SPACE, R, F11, ESC); the browser keeps every other key.
+bool isGameKey(SDL_Keycode key);
 
 // Asks the window for fullscreen or a window and waits until that change is applied, or
 // until SDL gives up waiting where nothing applies it (X11 without a window manager).

@@ -4,6 +4,8 @@
 #include <SDL3/SDL.h>
 #include <emscripten/emscripten.h>
 
+#include <string>
+
 #include "app/shell.h"
 #include "gl1/gl1.h"
 #include "render/gl_state.h"
@@ -67,21 +69,22 @@ void webPass(void* arg) {
 
 int main(int, char**) {
   // Start-up: as on the desktop, with an ES 2.0 context asked for, which is WebGL 1.
-  if (!initVideo()) {
-    pageStartFailed(SDL_GetError());
+  std::string failure;  // the failed step's line, kept before SDL_Quit clears SDL's error
+  if (!initVideo(failure)) {
+    pageStartFailed(failure.c_str());
     return 1;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kEsMajorVersion);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kEsMinorVersion);
-  SDL_Window* window = createMainWindow();
+  SDL_Window* window = createMainWindow(failure);
   if (!window) {
-    pageStartFailed(SDL_GetError());
+    pageStartFailed(failure.c_str());
     return 1;
   }
-  SDL_GLContext context = createMainContext(window);
+  SDL_GLContext context = createMainContext(window, failure);
   if (!context) {
-    pageStartFailed(SDL_GetError());
+    pageStartFailed(failure.c_str());
     return 1;
   }
   Gl1Context* layer = gl1CreateContext();

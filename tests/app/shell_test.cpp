@@ -28,13 +28,13 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(openOffscreenGl(gl_, error)) << error;
+    ASSERT_TRUE(openGameGl(gl_, error)) << error;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);  // window-shown and similar noise
   }
-  void TearDown() override { closeOffscreenGl(gl_); }
+  void TearDown() override { closeGameGl(gl_); }
 
-  OffscreenGl gl_;
+  BedWindow gl_;
 };
 
 TEST_F(ShellTest, StartUpLeavesTheFixedGlState) {
@@ -420,24 +420,29 @@ class StartUpFailureTest : public ::testing::Test {
 
 TEST_F(StartUpFailureTest, InitFailureLogsOneLine) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
-  EXPECT_FALSE(initVideo());
-  expectOneLine("SDL_Init failed: ");
+  std::string failure;
+  EXPECT_FALSE(initVideo(failure));
+  ASSERT_NO_FATAL_FAILURE(expectOneLine("SDL_Init failed: "));
+  EXPECT_EQ(failure, lines_[0]) << "the caller gets the logged line";
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
 TEST_F(StartUpFailureTest, WindowFailureLogsAndQuits) {
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "dummy", SDL_HINT_OVERRIDE);  // no OpenGL there
-  ASSERT_TRUE(initVideo());
-  EXPECT_EQ(createMainWindow(), nullptr);
-  expectOneLine("SDL_CreateWindow failed: ");
+  std::string failure;
+  ASSERT_TRUE(initVideo(failure));
+  EXPECT_EQ(createMainWindow(failure), nullptr);
+  ASSERT_NO_FATAL_FAILURE(expectOneLine("SDL_CreateWindow failed: "));
+  EXPECT_EQ(failure, lines_[0]) << "the reason outlives SDL_Quit, which clears SDL's error";
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "SDL was shut down";
 }
 
 // No driver refuses a default context, so ask for one that cannot exist.
 TEST_F(StartUpFailureTest, ContextFailureDestroysTheWindowAndQuits) {
-  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
-  ASSERT_TRUE(initVideo());
-  SDL_Window* window = createMainWindow();
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kBedVideoDriver, SDL_HINT_OVERRIDE);
+  std::string failure;
+  ASSERT_TRUE(initVideo(failure));
+  SDL_Window* window = createMainWindow(failure);
   ASSERT_NE(window, nullptr);
   const SDL_WindowID id = SDL_GetWindowID(window);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 99);
@@ -447,8 +452,9 @@ TEST_F(StartUpFailureTest, ContextFailureDestroysTheWindowAndQuits) {
     return true;
   };
   SDL_AddEventWatch(watch, &destroyedBeforeQuit);
-  EXPECT_EQ(createMainContext(window), nullptr);
-  expectOneLine("SDL_GL_CreateContext failed: ");
+  EXPECT_EQ(createMainContext(window, failure), nullptr);
+  ASSERT_NO_FATAL_FAILURE(expectOneLine("SDL_GL_CreateContext failed: "));
+  EXPECT_EQ(failure, lines_[0]) << "the reason outlives SDL_Quit, which clears SDL's error";
   EXPECT_EQ(destroyedBeforeQuit, 1) << "window " << id << " destroyed while SDL was up";
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
