@@ -12,9 +12,11 @@
 //   WindowSize windowSize(Desktop&)
 // and static members:
 //   kOutputPrefix   the start of its files' names in the test-output folder
-//   kFullscreen     the window once fullscreen, or nothing where nothing applies it
-//   kQuitSeconds    how long the game may take to end once asked to
-// A desktop whose test program can read the HUD back offers
+//   kAppliesFullscreen  whether anything makes the window fullscreen when the game asks
+//   kQuitSeconds        how long the game may take to end once asked to
+// A desktop that applies fullscreen offers
+//   WindowSize fullscreenSize(Desktop&)       the whole screen, fullscreen
+// and one whose test program can read the HUD back offers
 //   HudReading windowHud(Desktop&, const Image&)
 // and the start frame is read back there too. Each program instantiates the cases once:
 //   INSTANTIATE_TYPED_TEST_SUITE_P(X11, DesktopCases, X11Desktop);
@@ -139,8 +141,8 @@ TYPED_TEST_P(DesktopCases, F11TwiceEndsInTheWindowWithTheGameAsItWas) {
   this->pause();
   const std::string before = this->title();
   this->press("F11");
-  if constexpr (TypeParam::kFullscreen.has_value()) {
-    EXPECT_TRUE(this->waitForSize(*TypeParam::kFullscreen, kChangeSeconds))
+  if constexpr (TypeParam::kAppliesFullscreen) {
+    EXPECT_TRUE(this->waitForSize(fullscreenSize(this->desktop_), kChangeSeconds))
         << "not fullscreen on the whole screen but "
         << ::testing::PrintToString(windowSize(this->desktop_));
   } else {

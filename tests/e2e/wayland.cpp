@@ -255,6 +255,10 @@ WindowSize windowSize(SwayDesktop& desktop) {
   return {window.width, window.height, window.fullscreen};
 }
 
+WindowSize fullscreenSize(SwayDesktop&) {
+  return {SwayDesktop::kOutputWidth, SwayDesktop::kOutputHeight, true};
+}
+
 HudReading windowHud(SwayDesktop& desktop, const Image& shot) {
   return readHud(shot, desktop.outputScale);
 }

@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,8 +61,7 @@ struct SwayDesktop {
   static constexpr const char* kOutputPrefix = "wayland-";
   static constexpr int32_t kOutputWidth = 1280;  // layout pixels
   static constexpr int32_t kOutputHeight = 800;
-  static constexpr std::optional<WindowSize> kFullscreen =
-      WindowSize{kOutputWidth, kOutputHeight, true};
+  static constexpr bool kAppliesFullscreen = true;
   static constexpr double kQuitSeconds = 1.0;
 
   int32_t outputScale = 1;  // output pixels per layout pixel
@@ -78,4 +76,5 @@ std::string windowTitle(SwayDesktop& desktop);
 Image windowPicture(SwayDesktop& desktop);
 bool closeWindow(SwayDesktop& desktop);
 WindowSize windowSize(SwayDesktop& desktop);
+WindowSize fullscreenSize(SwayDesktop& desktop);
 HudReading windowHud(SwayDesktop& desktop, const Image& shot);

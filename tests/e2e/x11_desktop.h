@@ -3,7 +3,6 @@
 // the root window (the screen is the window's size).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,7 @@
 struct X11Desktop {
   static constexpr const char* kOutputPrefix = "";
   // No window manager applies a fullscreen request: the window stays as it is.
-  static constexpr std::optional<WindowSize> kFullscreen = std::nullopt;
+  static constexpr bool kAppliesFullscreen = false;
   static constexpr double kQuitSeconds = 1.0;
 
   std::vector<std::string> environment;  // more for the game, "NAME=value"
