@@ -2,6 +2,8 @@
 // headless weston, where SDL asks libdecor for the title bar. With libdecor's plugin there is
 // a bar with the window's title and a close button above the content and nothing is printed;
 // with no plugin (a machine that lacks the package) there is neither, and libdecor says so.
+// The cases every desktop shares (desktop_cases.h) run here on weston's X11 output, where
+// xdotool's keys and clicks reach it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/desktop_cases.h"
 #include "tests/e2e/titles.h"
 #include "tests/e2e/weston.h"
 #include "tests/support/test_output.h"
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Weston, DesktopCases, WestonDesktop);
 
 namespace {
 
