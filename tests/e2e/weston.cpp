@@ -260,6 +260,10 @@ namespace {
 
 constexpr double kGameSeconds = 10.0;  // for the game's status title to reach weston
 constexpr double kBarSeconds = 5.0;    // for libdecor's bar to be drawn
+// The X screen, with a margin around weston's window for the pointer to come in from.
+constexpr int32_t kScreenMargin = 16;
+constexpr int32_t kScreenWidth = WestonDesktop::kOutputWidth + kScreenMargin;
+constexpr int32_t kScreenHeight = WestonDesktop::kOutputHeight + kScreenMargin;
 
 // Reads what weston has logged since the last call: the game's requests for a title and a
 // window geometry, and weston's configure events for its toplevel.
@@ -303,7 +307,7 @@ ContentPlace contentOnScreen(WestonDesktop& desktop, Image& screen) {
 }  // namespace
 
 bool startGame(WestonDesktop& desktop, const std::string& logPath, std::string& error) {
-  if (!startXServer(desktop.x, WestonDesktop::kOutputWidth, WestonDesktop::kOutputHeight, error)) {
+  if (!startXServer(desktop.x, kScreenWidth, kScreenHeight, error)) {
     return false;
   }
   std::string westonLog = logPath;
@@ -369,25 +373,41 @@ Image windowPicture(WestonDesktop& desktop) {
 }
 
 // A click on the close button, the rightmost square of libdecor's bar, once the bar is
-// drawn; the pointer moves there first, so the button knows it is under it.
+// drawn and the button shows the pointer over it: a click before libdecor has seen the
+// pointer arrive is lost, as a person's would be on a button that is not yet highlighted.
 bool closeWindow(WestonDesktop& desktop) {
   const double deadline = nowSeconds() + kBarSeconds;
   ContentPlace content;
   TitleBar bar;
+  Image screen;
   do {
-    Image screen;
     content = contentOnScreen(desktop, screen);
     bar = measureTitleBar(screen, content);
     if (bar.height == 0) sleepSeconds(0.05);
   } while (bar.height == 0 && nowSeconds() < deadline);
   if (bar.height == 0) return false;
-  const std::string x = std::to_string(content.x + kContentWidth - bar.height / 2);
-  const std::string y = std::to_string(content.y - bar.height / 2);
-  int moved = -1, clicked = -1;
-  runOnDisplay(desktop.x.display, "xdotool mousemove " + x + " " + y, &moved);
-  sleepSeconds(0.1);
-  runOnDisplay(desktop.x.display, "xdotool click 1", &clicked);
-  return moved == 0 && clicked == 0;
+  const int32_t left = content.x + kContentWidth - bar.height;
+  const int32_t top = content.y - bar.height;
+  const Image away = cropImage(screen, left, top, bar.height, bar.height);
+  // In from outside weston's window: weston follows the pointer only once it has entered.
+  int status = -1;
+  runOnDisplay(desktop.x.display,
+               "xdotool mousemove " + std::to_string(kScreenWidth - 1) + " " +
+                   std::to_string(kScreenHeight - 1) + " mousemove " +
+                   std::to_string(left + bar.height / 2) + " " +
+                   std::to_string(top + bar.height / 2),
+               &status);
+  if (status != 0) return false;
+  bool highlighted = false;
+  while (!highlighted && nowSeconds() < deadline) {
+    Image now = takeWestonScreenshot(desktop.weston);
+    highlighted =
+        now.width > 0 && cropImage(now, left, top, bar.height, bar.height).rgb != away.rgb;
+    if (!highlighted) sleepSeconds(0.02);
+  }
+  if (!highlighted) return false;
+  runOnDisplay(desktop.x.display, "xdotool click 1", &status);
+  return status == 0;
 }
 
 // The content's size: the window geometry less the bar above it; fullscreen when weston
