@@ -2,23 +2,23 @@
 // SPACE, R, F11, keys the game does not use, ESC, the desktop's close request and the start
 // frame. Each desktop is a plain struct with a `game` field (the game's Child) and these
 // free functions overloaded on it:
-//   bool startGame(Desktop&, const std::string& logName, std::string& error)
+//   bool startGame(Desktop&, const std::string& logPath, std::string& error)
 //       its server, then the game, until the window shows a status title
-//   void stopGame(Desktop&)                   the game and the server, however a test ended
+//   void stopGame(Desktop&)                   the game and the server, however a case ended
 //   void pressKey(Desktop&, const std::string& keysym)   an X keysym name: "space", "F11"
 //   std::string windowTitle(Desktop&)
 //   Image windowPicture(Desktop&)             the window's content as the desktop shows it
 //   bool closeWindow(Desktop&)                asks as the window's close button does
 //   WindowSize windowSize(Desktop&)
-// and static members:
-//   kOutputPrefix   the start of its files' names in the test-output folder
+// and these static members:
+//   kOutputPrefix       the start of its files' names in the test-output folder
 //   kAppliesFullscreen  whether anything makes the window fullscreen when the game asks
 //   kQuitSeconds        how long the game may take to end once asked to
-// A desktop that applies fullscreen offers
+// A desktop that applies fullscreen also offers
 //   WindowSize fullscreenSize(Desktop&)       the whole screen, fullscreen
 // and one whose test program can read the HUD back offers
 //   HudReading windowHud(Desktop&, const Image&)
-// and the start frame is read back there too. Each program instantiates the cases once:
+// and its start frame's HUD is read back too. Each program instantiates the cases once:
 //   INSTANTIATE_TYPED_TEST_SUITE_P(X11, DesktopCases, X11Desktop);
 #pragma once
 
