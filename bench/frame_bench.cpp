@@ -16,32 +16,14 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "bench/bench_states.h"
 #include "render/frame.h"
-#include "render/gl_state.h"
 #include "sim/state.h"
+#include "testbed/gl_context.h"
+#include "testbed/states.h"
 
 namespace {
 
 constexpr double kMinSeconds = 2.0;  // per benchmark, so a load spike averages out
-
-struct Context {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-};
-
-bool openContext(Context& gl) {
-  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  std::string failure;
-  if (!initVideo(failure)) return false;
-  gl.window = createMainWindow(failure);
-  if (!gl.window) return false;
-  gl.context = createMainContext(gl.window, failure);
-  if (!gl.context) return false;
-  setFixedGlState();
-  SDL_GL_SetSwapInterval(0);  // measure the drawing, not a refresh wait
-  return true;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -55,34 +37,36 @@ void addFrameRate(benchmark::State& bench) {
 
 // The state of each argument pair: the number of balls and whether they all glow.
 SimState benchState(const benchmark::State& bench) {
-  return stateWithBalls(static_cast<int32_t>(bench.range(0)), bench.range(1) != 0);
+  return filledRoom(static_cast<int32_t>(bench.range(0)), bench.range(1) != 0);
 }
 
 // One frame drawn and waited for: its whole cost, vertex work and rasterising in turn.
 void BM_FrameFinished(benchmark::State& bench) {
-  Context gl;
-  if (!openContext(gl)) return bench.SkipWithError(SDL_GetError());
+  BedWindow gl;
+  std::string failure;
+  if (!openGameGl(gl, failure)) return bench.SkipWithError(failure.c_str());
   const SimState state = benchState(bench);
   for (auto _ : bench) {
     renderFrame(gl.window, state);
     glFinish();
   }
   addFrameRate(bench);
-  shutDown(gl.window, gl.context);
+  closeGameGl(gl);
 }
 
 // Frames drawn back to back as the game's loop does, with no wait between them; the last
 // one waits for everything still in flight, so the time covers all the frames' work.
 void BM_FrameBackToBack(benchmark::State& bench) {
-  Context gl;
-  if (!openContext(gl)) return bench.SkipWithError(SDL_GetError());
+  BedWindow gl;
+  std::string failure;
+  if (!openGameGl(gl, failure)) return bench.SkipWithError(failure.c_str());
   const SimState state = benchState(bench);
   while (bench.KeepRunning()) {
     renderFrame(gl.window, state);
     if (bench.iterations() == bench.max_iterations) glFinish();
   }
   addFrameRate(bench);
-  shutDown(gl.window, gl.context);
+  closeGameGl(gl);
 }
 
 void frameArgs(benchmark::internal::Benchmark* b) {
@@ -97,9 +81,10 @@ BENCHMARK(BM_FrameBackToBack)->Apply(frameArgs);
 // geometry), one of each in turn so both see the same machine; medians of each, waited
 // for with glFinish. The benchmark's own time is the pair's.
 void BM_ImmediateThenReplay(benchmark::State& bench) {
-  Context gl;
-  if (!openContext(gl)) return bench.SkipWithError(SDL_GetError());
-  const SimState state = stateWithBalls(kMaxBalls, true);
+  BedWindow gl;
+  std::string failure;
+  if (!openGameGl(gl, failure)) return bench.SkipWithError(failure.c_str());
+  const SimState state = filledRoom(kMaxBalls, true);
   const GLuint list = glGenLists(1);
   glNewList(list, GL_COMPILE);
   renderFrame(gl.window, state);
@@ -124,7 +109,7 @@ void BM_ImmediateThenReplay(benchmark::State& bench) {
   bench.counters["replay_ms"] = replayMs;
   bench.counters["ratio"] = replayMs > 0.0 ? immediateMs / replayMs : 0.0;
   glDeleteLists(list, 1);
-  shutDown(gl.window, gl.context);
+  closeGameGl(gl);
 }
 BENCHMARK(BM_ImmediateThenReplay)
     ->Unit(benchmark::kMillisecond)
@@ -138,14 +123,15 @@ BENCHMARK(BM_ImmediateThenReplay)
 void BM_StartUpToFirstFrame(benchmark::State& bench) {
   for (auto _ : bench) {
     const auto start = std::chrono::steady_clock::now();
-    Context gl;
-    if (!openContext(gl)) return bench.SkipWithError(SDL_GetError());
+    BedWindow gl;
+    std::string failure;
+    if (!openGameGl(gl, failure)) return bench.SkipWithError(failure.c_str());
     SimState state;
     FrameClock clock = startFrameClock();
     runPass(gl.window, state, frameTime(clock, SDL_GetPerformanceCounter()));
     glFinish();
     bench.SetIterationTime(secondsSince(start));
-    shutDown(gl.window, gl.context);
+    closeGameGl(gl);
   }
 }
 BENCHMARK(BM_StartUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -10,60 +10,42 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "app/shell.h"
-#include "bench/bench_states.h"
 #include "render/frame.h"
-#include "render/gl_state.h"
 #include "sim/state.h"
-#include "tests/gl1/gl1_scene.h"
+#include "testbed/gl1_scene.h"
+#include "testbed/gl_context.h"
+#include "testbed/states.h"
 
 namespace {
 
 constexpr double kMinSeconds = 2.0;  // per benchmark, so a load spike averages out
 
-struct Window {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-};
-
-// The desktop window and context with the fixed GL state, then a second window with an ES 2.0
-// context and the layer on it; false with SDL's error when either cannot be had.
-bool openBoth(Window& fixed, Window& es, Gl1Context*& layer) {
-  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  std::string failure;
-  if (!initVideo(failure)) return false;
-  fixed.window = createMainWindow(failure);
-  if (!fixed.window) return false;
-  fixed.context = createMainContext(fixed.window, failure);
-  if (!fixed.context) return false;
-  setFixedGlState();
-  SDL_GL_SetSwapInterval(0);  // measure the drawing, not a refresh wait
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  es.window = SDL_CreateWindow("Velmora", 900, 700, SDL_WINDOW_OPENGL);
-  if (!es.window) return false;
-  es.context = SDL_GL_CreateContext(es.window);
-  if (!es.context || !SDL_GL_MakeCurrent(es.window, es.context)) return false;
-  SDL_GL_SetSwapInterval(0);
+// The game's window with the fixed GL state, then a second window with an ES 2.0 context and
+// the layer on it; false with the reason when either cannot be had.
+bool openBoth(BedWindow& fixed, BedWindow& es, Gl1Context*& layer, std::string& failure) {
+  if (!openGameGl(fixed, failure)) return false;
+  if (!openBedWindow(es, BedCanvas{BedGl::kEs2}, failure)) {
+    fixed = BedWindow{};  // the failed step's SDL_Quit released it
+    return false;
+  }
   layer = openGl1Scene();
-  if (!layer) SDL_SetError("the layer's program does not build on this ES context");
+  if (!layer) failure = "the layer's program does not build on this ES context";
   return layer != nullptr;
 }
 
-void closeBoth(Window& fixed, Window& es, Gl1Context* layer) {
+void closeBoth(BedWindow& fixed, BedWindow& es, Gl1Context* layer) {
   if (layer) {
     SDL_GL_MakeCurrent(es.window, es.context);
     closeGl1Scene(layer);
   }
-  if (es.context) SDL_GL_DestroyContext(es.context);
-  if (es.window) SDL_DestroyWindow(es.window);
+  closeBedWindow(es);
   if (fixed.context) {
-    shutDown(fixed.window, fixed.context);
+    closeGameGl(fixed);
   } else {
-    SDL_Quit();
+    stopBedVideo();
   }
 }
 
@@ -80,14 +62,15 @@ double medianMs(std::vector<double> seconds) {
 // One fixed-function frame and one layer frame in turn, for the state of the arguments (the
 // number of balls and whether they all glow); the benchmark's own time is the pair's.
 void BM_FixedThenLayer(benchmark::State& bench) {
-  Window fixed, es;
+  BedWindow fixed, es;
   Gl1Context* layer = nullptr;
-  if (!openBoth(fixed, es, layer)) {
-    bench.SkipWithError(SDL_GetError());
+  std::string failure;
+  if (!openBoth(fixed, es, layer, failure)) {
+    bench.SkipWithError(failure.c_str());
     closeBoth(fixed, es, layer);
     return;
   }
-  const SimState state = stateWithBalls(static_cast<int32_t>(bench.range(0)), bench.range(1) != 0);
+  const SimState state = filledRoom(static_cast<int32_t>(bench.range(0)), bench.range(1) != 0);
   std::vector<double> fixedTimes, layerTimes;
   for (auto _ : bench) {
     SDL_GL_MakeCurrent(fixed.window, fixed.context);

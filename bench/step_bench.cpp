@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/bench_states.h"
 #include "sim/state.h"
 #include "sim/step.h"
+#include "testbed/states.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr float kStep = 1.0f / 60.0f;
 // every step sees the full count; BM_RestoreOnly measures the restore alone.
 void BM_Step(benchmark::State& bench) {
   const int32_t count = static_cast<int32_t>(bench.range(0));
-  const SimState start = stateWithBalls(count, false);
+  const SimState start = filledRoom(count, false);
   SimState state = start;
   state.balls.reserve(kMaxBalls);
   for (auto _ : bench) {
@@ -32,7 +32,7 @@ void BM_Step(benchmark::State& bench) {
 BENCHMARK(BM_Step)->Arg(4)->Arg(32)->Arg(64);
 
 void BM_RestoreOnly(benchmark::State& bench) {
-  const SimState start = stateWithBalls(static_cast<int32_t>(bench.range(0)), false);
+  const SimState start = filledRoom(static_cast<int32_t>(bench.range(0)), false);
   SimState state = start;
   for (auto _ : bench) {
     state.balls.assign(start.balls.begin(), start.balls.end());

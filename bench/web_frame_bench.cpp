@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "bench/bench_states.h"
 #include "gl1/gl1.h"
 #include "render/frame.h"
 #include "render/gl_state.h"
+#include "testbed/states.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void drawAndWait(SDL_Window* window, const SimState& state) {
 }  // namespace
 
 int main(int, char**) {
-  std::string failure;
+  std::string failure;  // the failing step logs it too
   if (!initVideo(failure)) return 1;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -56,7 +56,7 @@ int main(int, char**) {
 
   // Each state: warm-up frames, then frames until the time is up; the median frame.
   for (const BenchCase& benchCase : kCases) {
-    const SimState state = stateWithBalls(benchCase.balls, benchCase.glowing);
+    const SimState state = filledRoom(benchCase.balls, benchCase.glowing);
     for (int32_t i = 0; i < kWarmUpFrames; ++i) drawAndWait(window, state);
     std::vector<double> frameMs;
     const double start = emscripten_get_now();

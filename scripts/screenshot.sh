@@ -5,7 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" screenshot
-ctest --test-dir "$top/build" -R 'DesktopTest.ScreenshotShowsHudCubeAndWindowFrames' --output-on-failure
+ctest --test-dir "$top/build" -R '^X11[.]ScreenshotShowsHudCubeAndWindowFrames' --output-on-failure
 mkdir -p "$top/docs"
 cp "$top/build/test-output/screenshot.png" "$top/docs/screenshot.png"
 echo "wrote docs/screenshot.png"

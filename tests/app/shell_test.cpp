@@ -28,13 +28,13 @@ class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(openOffscreenGl(gl_, error)) << error;
+    ASSERT_TRUE(openGameGl(gl_, error)) << error;
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);  // window-shown and similar noise
   }
-  void TearDown() override { closeOffscreenGl(gl_); }
+  void TearDown() override { closeGameGl(gl_); }
 
-  OffscreenGl gl_;
+  BedWindow gl_;
 };
 
 TEST_F(ShellTest, StartUpLeavesTheFixedGlState) {
@@ -454,7 +454,7 @@ TEST_F(StartUpFailureTest, WindowFailureLogsAndQuits) {
 
 // No driver refuses a default context, so ask for one that cannot exist.
 TEST_F(StartUpFailureTest, ContextFailureDestroysTheWindowAndQuits) {
-  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kBedVideoDriver, SDL_HINT_OVERRIDE);
   ASSERT_TRUE(initVideo(failure_));
   SDL_Window* window = createMainWindow(failure_);
   ASSERT_NE(window, nullptr);

@@ -9,14 +9,9 @@
 #include <vector>
 
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/titles.h"
 
 namespace {
-
-const std::string kPausedSuffix = "  |  PAUSED";
-
-std::string firstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
-}
 
 // Polls the window's title until `accept` takes it or `seconds` pass.
 template <typename Predicate>
@@ -24,7 +19,7 @@ bool waitForTitle(const std::string& display, const std::string& window, Predica
                   double seconds) {
   const double deadline = nowSeconds() + seconds;
   do {
-    if (accept(firstLine(runOnDisplay(display, "xdotool getwindowname " + window)))) return true;
+    if (accept(xWindowName(display, window))) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   } while (nowSeconds() < deadline);
   return false;
@@ -48,19 +43,13 @@ TEST(ClosedStreams, GameAnswersKeysAndQuitsWithZero) {
                                              {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, c.closed);
     ASSERT_GT(game.pid, 0) << "fork failed";
 
-    std::string window;
-    const double deadline = nowSeconds() + 10.0;
-    while (window.empty() && nowSeconds() < deadline) {
-      window = firstLine(
-          runOnDisplay(x.display, "xdotool search --onlyvisible --name '^Velmora' 2>/dev/null"));
-      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const std::string window = findXWindow(x.display, "^Velmora", 10.0);
     EXPECT_FALSE(window.empty()) << "no Velmora window appeared";
     if (!window.empty()) {
       runOnDisplay(x.display, "xdotool windowfocus --sync " + window);
       EXPECT_TRUE(waitForTitle(
-          x.display, window, [](const std::string& t) { return t.rfind("Velmora  |", 0) == 0; },
-          5.0))
+          x.display, window,
+          [](const std::string& t) { return t.rfind(kStatusTitleStart, 0) == 0; }, 5.0))
           << "the first pass did not set the status title";
       runOnDisplay(x.display, "xdotool key space");
       EXPECT_TRUE(waitForTitle(

@@ -1,6 +1,7 @@
 // Child processes, Xvfb and the X tools for the end-to-end tests.
 #include "tests/e2e/desktop.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -188,6 +189,76 @@ std::string runCommand(const std::string& command, int* status) {
 
 std::string runOnDisplay(const std::string& display, const std::string& command, int* status) {
   return runCommand("DISPLAY=" + display + " " + command, status);
+}
+
+std::string findXWindow(const std::string& display, const std::string& nameRegex, double seconds) {
+  const double deadline = nowSeconds() + seconds;
+  for (;;) {
+    const std::string found = runOnDisplay(
+        display, "xdotool search --onlyvisible --name '" + nameRegex + "' 2>/dev/null");
+    const std::string window = found.substr(0, found.find('\n'));
+    if (!window.empty() || nowSeconds() >= deadline) return window;
+    sleepSeconds(0.02);
+  }
+}
+
+std::string xWindowName(const std::string& display, const std::string& window) {
+  const std::string name =
+      runOnDisplay(display, "xdotool getwindowname " + window + " 2>/dev/null");
+  return name.substr(0, name.find('\n'));
+}
+
+namespace {
+
+// The window `id` ("0x..." or decimal) on an open connection.
+Window windowId(const std::string& id) {
+  return static_cast<Window>(std::strtoul(id.c_str(), nullptr, 0));
+}
+
+}  // namespace
+
+WindowSize xWindowSize(const std::string& display, const std::string& window) {
+  WindowSize size;
+  Display* connection = XOpenDisplay(display.c_str());
+  if (!connection) return size;
+  const Window id = windowId(window);
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(connection, id, &attributes)) {
+    size.width = attributes.width;
+    size.height = attributes.height;
+  }
+  // The state list: atoms the window manager (or the client, before mapping) set.
+  const Atom state = XInternAtom(connection, "_NET_WM_STATE", False);
+  const Atom fullscreen = XInternAtom(connection, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(connection, id, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    size.fullscreen = std::find(atoms, atoms + count, fullscreen) != atoms + count;
+    XFree(data);
+  }
+  XCloseDisplay(connection);
+  return size;
+}
+
+bool requestXWindowClose(const std::string& display, const std::string& window) {
+  Display* connection = XOpenDisplay(display.c_str());
+  if (!connection) return false;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = windowId(window);
+  event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(connection, event.xclient.window, False, NoEventMask, &event);
+  XSync(connection, False);
+  XCloseDisplay(connection);
+  return sent != 0;
 }
 
 namespace {

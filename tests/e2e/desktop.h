@@ -61,6 +61,28 @@ struct XServer {
 bool startXServer(XServer& server, int32_t width, int32_t height, std::string& error);
 void stopXServer(XServer& server);
 
+// A window's size in window units, and whether the desktop shows it fullscreen.
+struct WindowSize {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool fullscreen = false;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// The id of the first visible window of `display` whose name matches `nameRegex` (xdotool's
+// search), waiting up to `seconds` for one; empty if none came.
+std::string findXWindow(const std::string& display, const std::string& nameRegex, double seconds);
+
+// The window's name (its title) as xdotool reads it; empty if it has none.
+std::string xWindowName(const std::string& display, const std::string& window);
+
+// The window's size, and fullscreen when _NET_WM_STATE says so.
+WindowSize xWindowSize(const std::string& display, const std::string& window);
+
+// Asks the window to close the way a window manager does when its close button is clicked:
+// a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. False if it could not be sent.
+bool requestXWindowClose(const std::string& display, const std::string& window);
+
 // Runs a shell command; its stdout, and its exit status in `status`.
 std::string runCommand(const std::string& command, int* status = nullptr);
 

@@ -208,10 +208,8 @@ TEST_F(Minimised, IdlesThenDrawsAtFullRateOnceRestored) {
 
 TEST_F(Minimised, CloseRequestEndsItWithZeroWithinASecond) {
   minimise();
-  int status = -1;
   const double sent = nowSeconds();
-  run(std::string(CLOSE_WINDOW_TOOL) + " " + window_, &status);
-  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(requestXWindowClose(x_.display, window_));
   const std::optional<int> code = waitForExit(game_, 1.0);
   const double latency = nowSeconds() - sent;
   ASSERT_TRUE(code.has_value()) << "still running a second after the close request";

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "bench/bench_states.h"
 #include "render/gl_state.h"
 #include "sim/state.h"
+#include "testbed/states.h"
 #include "tests/e2e/desktop.h"
 
 namespace {
@@ -64,12 +64,12 @@ class FramePacing : public ::testing::Test {
     unsetenv("SDL_VIDEO_DRIVER");
     unsetenv("WAYLAND_DISPLAY");
     setenv("XDG_SESSION_TYPE", "x11", 1);  // so SDL does not look for a Wayland compositor
-    std::string failure;
-    ASSERT_TRUE(initVideo(failure)) << failure;
+    std::string failure;                   // the failing step logs it too
+    ASSERT_TRUE(initVideo(failure));
     window_ = createMainWindow(failure);
-    ASSERT_NE(window_, nullptr) << failure;
+    ASSERT_NE(window_, nullptr);
     context_ = createMainContext(window_, failure);
-    ASSERT_NE(context_, nullptr) << failure;
+    ASSERT_NE(context_, nullptr);
     setFixedGlState();
   }
   void TearDown() override {
@@ -90,13 +90,13 @@ TEST_F(FramePacing, LoopRunsFreelyUnderXvfbAndStepsStayCapped) {
   EXPECT_GE(depthBits, 24);
 
   // Stepping lets the glow fade within a second; paused, all 64 halos stay: the worst case.
-  SimState allGlowing = stateWithBalls(kMaxBalls, true);
+  SimState allGlowing = filledRoom(kMaxBalls, true);
   allGlowing.paused = true;
   const struct {
     const char* name;
     SimState state;
   } cases[] = {{"starting state", SimState{}},
-               {"64 glowing balls, stepping", stateWithBalls(kMaxBalls, true)},
+               {"64 glowing balls, stepping", filledRoom(kMaxBalls, true)},
                {"64 glowing balls, paused", allGlowing}};
   for (const auto& c : cases) {
     const PacingFigures f = measure(window_, c.state, 2.0);

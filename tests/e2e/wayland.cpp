@@ -1,6 +1,8 @@
 // A headless sway for the end-to-end tests, and the Wayland tools that drive and watch it.
 #include "tests/e2e/wayland.h"
 
+#include "tests/e2e/titles.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr const char* kHeldKeyboardMs = "3600000";  // longer than any test
 constexpr double kStartSeconds = 10.0;
+constexpr const char* kAppId = "velmora";  // velmora.desktop
 
 std::string quoted(const std::string& text) {
   std::string out = "'";
@@ -191,4 +194,71 @@ Image takeWindowScreenshot(const Compositor& compositor, const CompositorWindow&
   const std::string png = runOnCompositor(
       compositor, "grim -t png -l 0 -g " + quoted(geometry(window)) + " -", &status);
   return status == 0 ? decodeImage(png) : Image{};
+}
+
+bool startGame(SwayDesktop& desktop, const std::string& logPath, std::string& error) {
+  std::string swayLog = logPath;
+  swayLog.insert(swayLog.rfind('.'), "-sway");
+  if (!startCompositor(desktop.compositor, SwayDesktop::kOutputWidth, SwayDesktop::kOutputHeight,
+                       swayLog, error, desktop.outputScale)) {
+    return false;
+  }
+  // Under another file name, so the app id must come from the program, not the file.
+  const std::string renamed = desktop.compositor.folder + "/renamed-game";
+  std::error_code ec;
+  std::filesystem::copy_file(VELMORA_BINARY, renamed, ec);
+  if (ec) {
+    error = "cannot copy the game to " + renamed + ": " + ec.message();
+    return false;
+  }
+  std::vector<std::string> set = clientEnvironment(desktop.compositor);
+  set.push_back("SDL_VIDEO_DRIVER=wayland");  // SDL would take X11 where both are offered
+  desktop.game = startChild({renamed}, set, {"DISPLAY", "SDL_APP_ID"}, logPath);
+  // The first pass replaces the creation title "Velmora" with the status line.
+  const double deadline = nowSeconds() + kStartSeconds;
+  while (windowTitle(desktop).rfind(kStatusTitleStart, 0) != 0) {
+    if (nowSeconds() > deadline) {
+      error = "no Velmora window with a status title appeared";
+      return false;
+    }
+    sleepSeconds(0.01);
+  }
+  return true;
+}
+
+void stopGame(SwayDesktop& desktop) {
+  stopChild(desktop.game);
+  stopCompositor(desktop.compositor);
+}
+
+void pressKey(SwayDesktop& desktop, const std::string& keysym) {
+  runOnCompositor(desktop.compositor, "wtype -k " + keysym);
+}
+
+std::string windowTitle(SwayDesktop& desktop) {
+  return findWindow(desktop.compositor, desktop.game.pid).title;
+}
+
+Image windowPicture(SwayDesktop& desktop) {
+  return takeWindowScreenshot(desktop.compositor, findWindow(desktop.compositor, desktop.game.pid));
+}
+
+bool closeWindow(SwayDesktop& desktop) {
+  int status = -1;
+  runOnCompositor(desktop.compositor,
+                  "swaymsg '[app_id=\"" + std::string(kAppId) + "\"] kill' >/dev/null", &status);
+  return status == 0;
+}
+
+WindowSize windowSize(SwayDesktop& desktop) {
+  const CompositorWindow window = findWindow(desktop.compositor, desktop.game.pid);
+  return {window.width, window.height, window.fullscreen};
+}
+
+WindowSize fullscreenSize(SwayDesktop&) {
+  return {SwayDesktop::kOutputWidth, SwayDesktop::kOutputHeight, true};
+}
+
+HudReading windowHud(SwayDesktop& desktop, const Image& shot) {
+  return readHud(shot, desktop.outputScale);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/hud_reading.h"
 
 // One compositor with its own runtime folder and sockets, so tests can run side by side.
 struct Compositor {
@@ -52,3 +53,28 @@ CompositorWindow findWindow(const Compositor& compositor, pid_t pid);
 
 // The window's pixels as the compositor shows them, taken with grim; empty on failure.
 Image takeWindowScreenshot(const Compositor& compositor, const CompositorWindow& window);
+
+// The sway desktop of the end-to-end cases (desktop_cases.h): the real binary, renamed, so
+// its app id must come from the program, in a floating window of a headless sway output
+// larger than the window, keys from the held virtual keyboard.
+struct SwayDesktop {
+  static constexpr const char* kOutputPrefix = "wayland-";
+  static constexpr int32_t kOutputWidth = 1280;  // layout pixels
+  static constexpr int32_t kOutputHeight = 800;
+  static constexpr bool kAppliesFullscreen = true;
+  static constexpr double kQuitSeconds = 1.0;
+
+  int32_t outputScale = 1;  // output pixels per layout pixel
+  Compositor compositor;
+  Child game;
+};
+
+bool startGame(SwayDesktop& desktop, const std::string& logPath, std::string& error);
+void stopGame(SwayDesktop& desktop);
+void pressKey(SwayDesktop& desktop, const std::string& keysym);
+std::string windowTitle(SwayDesktop& desktop);
+Image windowPicture(SwayDesktop& desktop);
+bool closeWindow(SwayDesktop& desktop);
+WindowSize windowSize(SwayDesktop& desktop);
+WindowSize fullscreenSize(SwayDesktop& desktop);
+HudReading windowHud(SwayDesktop& desktop, const Image& shot);

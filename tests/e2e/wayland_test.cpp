@@ -1,5 +1,7 @@
 // Velmora on a Wayland desktop: the real binary, renamed, in a window of a headless sway,
 // keys from a virtual keyboard, the title, app id and size read from the compositor's tree.
+// The cases every desktop shares (desktop_cases.h) run here on sway, with the ones only sway
+// has: the app id, quick F11 presses and an output at scale 2.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,19 +10,19 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/desktop_cases.h"
 #include "tests/e2e/hud_reading.h"
+#include "tests/e2e/titles.h"
 #include "tests/e2e/wayland.h"
 #include "tests/support/test_output.h"
 
+INSTANTIATE_TYPED_TEST_SUITE_P(Sway, DesktopCases, SwayDesktop);
+
 namespace {
 
-const std::string kStartTitle =
-    "Velmora  |  Balls: 4/64  |  Lost: 0  |  SPACE Pause  |  R Reset  |  F11 Fullscreen  |  "
-    "ESC Exit";
-const std::string kPausedSuffix = "  |  PAUSED";
-const std::string kAppId = "velmora";   // velmora.desktop
-constexpr int32_t kOutputWidth = 1280;  // larger than the window, so its own size shows
-constexpr int32_t kOutputHeight = 800;
+const std::string kAppId = "velmora";                        // velmora.desktop
+constexpr int32_t kOutputWidth = SwayDesktop::kOutputWidth;  // larger than the window
+constexpr int32_t kOutputHeight = SwayDesktop::kOutputHeight;
 constexpr int32_t kWindowWidth = 900;
 constexpr int32_t kWindowHeight = 700;
 
@@ -57,38 +59,24 @@ Image halved(const Image& shot) {
   return half;
 }
 
-// One compositor and one running game per test; both are killed however the test ends.
+// One compositor and one running game per test, for the cases only sway has; both are
+// killed however the test ends.
 class WaylandTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    desktop_.outputScale = outputScale_;
     std::string error;
-    ASSERT_TRUE(startCompositor(compositor_, kOutputWidth, kOutputHeight,
-                                testOutputPath("wayland-" + testName() + "-sway.log"), error,
-                                outputScale_))
+    ASSERT_TRUE(startGame(desktop_, testOutputPath("wayland-" + testName() + ".log"), error))
         << error;
-    // Under another file name, so the app id must come from the program, not the file.
-    const std::string renamed = compositor_.folder + "/renamed-game";
-    std::filesystem::copy_file(VELMORA_BINARY, renamed);
-    std::vector<std::string> set = clientEnvironment(compositor_);
-    set.push_back("SDL_VIDEO_DRIVER=wayland");  // SDL would take X11 where both are offered
-    game_ = startChild({renamed}, set, {"DISPLAY", "SDL_APP_ID"},
-                       testOutputPath("wayland-" + testName() + ".log"));
-    // The first pass replaces the creation title "Velmora" with the status line.
-    ASSERT_TRUE(waitForWindow(
-        [](const CompositorWindow& w) { return w.title.rfind("Velmora  |", 0) == 0; }, 10.0))
-        << "no Velmora window with a status title appeared";
   }
 
-  void TearDown() override {
-    stopChild(game_);
-    stopCompositor(compositor_);
-  }
+  void TearDown() override { stopGame(desktop_); }
 
   static std::string testName() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
   }
-  CompositorWindow window() { return findWindow(compositor_, game_.pid); }
-  void press(const std::string& key) { runOnCompositor(compositor_, "wtype -k " + key); }
+  CompositorWindow window() { return findWindow(desktop_.compositor, desktop_.game.pid); }
+  void press(const std::string& key) { pressKey(desktop_, key); }
 
   template <typename Predicate>
   bool waitForWindow(Predicate accept, double seconds) {
@@ -100,9 +88,6 @@ class WaylandTest : public ::testing::Test {
     } while (nowSeconds() < deadline);
     return false;
   }
-  bool waitForTitle(const std::string& wanted, double seconds) {
-    return waitForWindow([&](const CompositorWindow& w) { return w.title == wanted; }, seconds);
-  }
   // Pauses the game and waits until the title shows it.
   void pause() {
     press("space");
@@ -110,7 +95,7 @@ class WaylandTest : public ::testing::Test {
         [](const CompositorWindow& w) { return endsWith(w.title, kPausedSuffix); }, 2.0))
         << window().title;
   }
-  Image screenshot() { return takeWindowScreenshot(compositor_, window()); }
+  Image screenshot() { return windowPicture(desktop_); }
   // The first screenshot of the given size whose HUD reads cleanly at `scale`, or the last
   // one taken: right after a change of size the game may not have drawn at the new one yet.
   Image settledScreenshot(int32_t width, int32_t height, int32_t scale, double seconds) {
@@ -127,8 +112,7 @@ class WaylandTest : public ::testing::Test {
   }
 
   int32_t outputScale_ = 1;  // output pixels per layout pixel
-  Compositor compositor_;
-  Child game_;
+  SwayDesktop desktop_;
 };
 
 // The same on an output at scale 2, as on a high-density laptop screen.
@@ -140,65 +124,9 @@ class WaylandScaledTest : public WaylandTest {
   }
 };
 
-TEST_F(WaylandTest, OpensAt900x700WithTheStartTitleAndTheDesktopEntrysAppId) {
-  const CompositorWindow w = window();
-  EXPECT_EQ(w.title, kStartTitle);
-  EXPECT_EQ(w.appId, kAppId);
-  EXPECT_FALSE(w.fullscreen);
-  EXPECT_EQ(w.width, kWindowWidth);
-  EXPECT_EQ(w.height, kWindowHeight);
-}
-
-TEST_F(WaylandTest, SpaceTogglesThePauseAndAPausedGameStandsStill) {
-  pause();
-  const std::string pausedTitle = window().title;
-  const Image first = screenshot();
-  sleepSeconds(0.4);  // about 24 frames at the output's 60 Hz
-  const Image later = screenshot();
-  ASSERT_EQ(first.width, kWindowWidth);
-  EXPECT_EQ(window().title, pausedTitle);
-  EXPECT_TRUE(first.rgb == later.rgb) << "the paused picture changed";
-
-  press("space");
-  EXPECT_TRUE(waitForWindow(
-      [](const CompositorWindow& w) { return !endsWith(w.title, kPausedSuffix); }, 2.0));
-  sleepSeconds(0.3);
-  EXPECT_FALSE(screenshot().rgb == later.rgb) << "the game did not resume";
-}
-
-TEST_F(WaylandTest, ResetStartsANewGameAndKeepsThePause) {
-  sleepSeconds(1.5);  // let the game move on
-  pause();
-  const Image played = screenshot();
-  runOnCompositor(compositor_, "wtype r");
-  EXPECT_TRUE(waitForTitle(kStartTitle + kPausedSuffix, 2.0)) << window().title;
-  sleepSeconds(0.1);
-  EXPECT_FALSE(screenshot().rgb == played.rgb) << "the picture did not reset";
-
-  press("space");
-  runOnCompositor(compositor_, "wtype r");
-  EXPECT_TRUE(waitForTitle(kStartTitle, 2.0)) << window().title;
-}
-
-TEST_F(WaylandTest, F11GoesFullscreenAndBackTo900x700) {
-  pause();
-  const std::string before = window().title;
-  press("F11");
-  EXPECT_TRUE(waitForWindow(
-      [](const CompositorWindow& w) {
-        return w.fullscreen && w.width == kOutputWidth && w.height == kOutputHeight;
-      },
-      2.0))
-      << "not fullscreen on the whole output";
-  press("F11");
-  EXPECT_TRUE(waitForWindow(
-      [](const CompositorWindow& w) {
-        return !w.fullscreen && w.width == kWindowWidth && w.height == kWindowHeight;
-      },
-      2.0))
-      << "not back to a 900 x 700 window";
-  EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
-  EXPECT_EQ(window().title, before);
+// The title and the size are the shared start case's; the app id is sway's to show.
+TEST_F(WaylandTest, RenamedBinaryKeepsTheDesktopEntrysAppId) {
+  EXPECT_EQ(window().appId, kAppId);
 }
 
 // Quick F11 presses, a few milliseconds apart, fall into one pass or into neighbouring ones
@@ -219,7 +147,7 @@ TEST_F(WaylandTest, QuickF11PressesEndInTheStateTheirCountAsksFor) {
     std::string keys = "wtype -k F11";
     for (int i = 1; i < c.presses; ++i) keys += gap + " -k F11";
     int status = -1;
-    runOnCompositor(compositor_, keys, &status);
+    runOnCompositor(desktop_.compositor, keys, &status);
     ASSERT_EQ(status, 0) << keys;
     const bool wantFullscreen = c.presses % 2 == 1;
     const auto settled = [&](const CompositorWindow& w) {
@@ -242,36 +170,8 @@ TEST_F(WaylandTest, QuickF11PressesEndInTheStateTheirCountAsksFor) {
           << label << ": no way back to the window";
     }
   }
-  EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
+  EXPECT_FALSE(waitForExit(desktop_.game, 0.0).has_value()) << "the program ended";
   EXPECT_EQ(window().title, before);
-}
-
-TEST_F(WaylandTest, EscapeQuitsWithExitCodeZeroWithinASecond) {
-  press("Escape");
-  const std::optional<int> code = waitForExit(game_, 1.0);
-  ASSERT_TRUE(code.has_value()) << "still running a second after ESC";
-  EXPECT_EQ(*code, 0);
-  EXPECT_TRUE(stderrLines(game_).empty()) << "nothing is logged on a normal quit";
-}
-
-TEST_F(WaylandTest, CompositorsCloseQuitsWithExitCodeZeroWithinASecond) {
-  int status = -1;
-  runOnCompositor(compositor_, "swaymsg '[app_id=\"" + kAppId + "\"] kill' >/dev/null", &status);
-  ASSERT_EQ(status, 0) << "swaymsg found no window with app id " << kAppId;
-  const std::optional<int> code = waitForExit(game_, 1.0);
-  ASSERT_TRUE(code.has_value()) << "still running a second after the close request";
-  EXPECT_EQ(*code, 0);
-}
-
-TEST_F(WaylandTest, ScreenshotShowsHudCubeAndWindowFrames) {
-  pause();
-  const CompositorWindow w = window();
-  const Image shot = takeWindowScreenshot(compositor_, w);
-  EXPECT_TRUE(writePng(testOutputPath("wayland-screenshot.png"), shot));
-  EXPECT_EQ(startFrameFaults(shot), "");
-  const HudReading hud = readHud(shot, 1);
-  EXPECT_EQ(hud.problem, "");
-  EXPECT_EQ(hud.text, hudTextForTitle(w.title));
 }
 
 // At scale 2 the window keeps its 900 x 700 layout size, but its picture has the output's
@@ -325,7 +225,7 @@ TEST_F(WaylandScaledTest, F11GoesFullscreenAndBackAtScaleTwo) {
   EXPECT_EQ(back.width, 2 * kWindowWidth);
   EXPECT_EQ(back.height, 2 * kWindowHeight);
   EXPECT_EQ(readHud(back, 2).problem, "");
-  EXPECT_FALSE(waitForExit(game_, 0.0).has_value()) << "the program ended";
+  EXPECT_FALSE(waitForExit(desktop_.game, 0.0).has_value()) << "the program ended";
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <optional>
 #include <sstream>
 
+#include "tests/e2e/titles.h"
 #include "tests/support/image.h"
 
 namespace {
 
 constexpr int32_t kContentWidth = 900;  // the game's window, pixels
-constexpr int32_t kHudRows = 39;        // the HUD's black bar at the content's top
+constexpr int32_t kContentHeight = 700;
+constexpr int32_t kHudRows = 39;  // the HUD's black bar at the content's top
 constexpr int32_t kHudColourTolerance = 8;
 constexpr int32_t kNeutralSpread = 6;    // most a grey's channels may differ
 constexpr int32_t kMarkDifference = 24;  // a close mark's pixel against the bar colour
@@ -95,7 +97,7 @@ int32_t channelDistance(const uint8_t* p, const uint8_t (&rgb)[3]) {
 }  // namespace
 
 bool startWeston(Weston& weston, int32_t width, int32_t height, const std::string& logPath,
-                 std::string& error) {
+                 std::string& error, const std::string& x11Display) {
   char folderTemplate[] = "/tmp/velmora-weston.XXXXXX";
   if (!mkdtemp(folderTemplate)) {  // mkdtemp makes it 0700, as libwayland wants
     error = "mkdtemp failed";
@@ -109,15 +111,26 @@ bool startWeston(Weston& weston, int32_t width, int32_t height, const std::strin
 
   // Unlike sway, weston runs as root too, so it runs as whoever runs the test. Its log goes
   // to stderr, which is the log file; the debug protocol is what lets the screenshooter in.
+  // On X11 its log also carries the protocol, where the clients' titles and sizes show.
   const std::string pixman =
       westonMajor() >= kFirstPixmanOptionMajor ? "--renderer=pixman" : "--use-pixman";
-  weston.process =
-      startChild({"weston", "--backend=headless-backend.so", pixman,
-                  "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-                  "--socket=" + socketName, "--config=" + config, "--debug", "--idle-time=0"},
-                 {"XDG_RUNTIME_DIR=" + weston.folder, "HOME=" + weston.folder,
-                  "XDG_CONFIG_HOME=" + weston.folder},
-                 {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}, logPath);
+  std::vector<std::string> argv = {
+      "weston",
+      x11Display.empty() ? "--backend=headless-backend.so" : "--backend=x11-backend.so",
+      pixman,
+      "--width=" + std::to_string(width),
+      "--height=" + std::to_string(height),
+      "--socket=" + socketName,
+      "--config=" + config,
+      "--debug",
+      "--idle-time=0"};
+  std::vector<std::string> set = {"XDG_RUNTIME_DIR=" + weston.folder, "HOME=" + weston.folder,
+                                  "XDG_CONFIG_HOME=" + weston.folder};
+  if (!x11Display.empty()) {
+    argv.push_back("--logger-scopes=log,proto");
+    set.push_back("DISPLAY=" + x11Display);
+  }
+  weston.process = startChild(argv, set, {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}, logPath);
 
   // Ready once its socket answers a client: the screenshooter, which needs the shell too.
   const double deadline = nowSeconds() + kStartSeconds;
@@ -245,4 +258,176 @@ std::string readText(const Image& image, const std::string& pngPath) {
   std::string text;
   for (std::string word; words >> word;) text += (text.empty() ? "" : " ") + word;
   return text;
+}
+
+namespace {
+
+constexpr double kGameSeconds = 10.0;  // for the game's status title to reach weston
+constexpr double kBarSeconds = 5.0;    // for libdecor's bar to be drawn
+// The X screen, with a margin around weston's window for the pointer to come in from.
+constexpr int32_t kScreenMargin = 16;
+constexpr int32_t kScreenWidth = WestonDesktop::kOutputWidth + kScreenMargin;
+constexpr int32_t kScreenHeight = WestonDesktop::kOutputHeight + kScreenMargin;
+
+// Reads what weston has logged since the last call: the game's requests for a title and a
+// window geometry, and weston's configure events for its toplevel.
+void readWestonLog(WestonDesktop& desktop) {
+  std::ifstream in(desktop.westonLog);
+  in.seekg(desktop.seen.readTo);
+  std::string line;
+  std::streamoff complete = desktop.seen.readTo;
+  while (std::getline(in, line)) {
+    if (in.eof()) break;  // a line weston is still writing: read it next time
+    complete = in.tellg();
+    size_t at = line.find(".set_title(\"");
+    if (at != std::string::npos && line.find(" rq xdg_toplevel@") != std::string::npos) {
+      const size_t start = at + std::string(".set_title(\"").size();
+      desktop.seen.title = line.substr(start, line.rfind("\")") - start);
+      continue;
+    }
+    at = line.find(".set_window_geometry(");
+    if (at != std::string::npos) {
+      int32_t* g = desktop.seen.geometry;
+      std::sscanf(line.c_str() + at, ".set_window_geometry(%d, %d, %d, %d)", &g[0], &g[1], &g[2],
+                  &g[3]);
+      continue;
+    }
+    at = line.find(".configure(");
+    if (at != std::string::npos && line.find(" ev xdg_toplevel@") != std::string::npos) {
+      int32_t* c = desktop.seen.configured;
+      std::sscanf(line.c_str() + at, ".configure(%d, %d", &c[0], &c[1]);
+    }
+  }
+  desktop.seen.readTo = complete;
+}
+
+// Where the game's content lies in weston's output. (The X window that shows the output
+// lags behind it by frames, so the capture comes from weston itself.)
+ContentPlace contentOnScreen(WestonDesktop& desktop, Image& screen) {
+  screen = takeWestonScreenshot(desktop.weston);
+  return findGameContent(screen);
+}
+
+}  // namespace
+
+bool startGame(WestonDesktop& desktop, const std::string& logPath, std::string& error) {
+  if (!startXServer(desktop.x, kScreenWidth, kScreenHeight, error)) {
+    return false;
+  }
+  std::string westonLog = logPath;
+  westonLog.insert(westonLog.rfind('.'), "-weston");
+  desktop.westonLog = westonLog;
+  if (!startWeston(desktop.weston, WestonDesktop::kOutputWidth, WestonDesktop::kOutputHeight,
+                   westonLog, error, desktop.x.display)) {
+    return false;
+  }
+  // XTEST's keys go to the focused X window: weston's output, with no window manager to
+  // give it the focus.
+  // NOTE: xdotool finds weston's window by its class, not by its name or as visible.
+  std::string output;
+  const double outputDeadline = nowSeconds() + kStartSeconds;
+  while (output.empty() && nowSeconds() < outputDeadline) {
+    output = runOnDisplay(desktop.x.display, "xdotool search --class '^Weston Compositor$'");
+    output = output.substr(0, output.find('\n'));
+    if (output.empty()) sleepSeconds(0.02);
+  }
+  if (output.empty()) {
+    error = "no window of weston's output on " + desktop.x.display;
+    return false;
+  }
+  runOnDisplay(desktop.x.display, "xdotool windowfocus --sync " + output);
+
+  std::vector<std::string> set = westonClientEnvironment(desktop.weston);
+  set.push_back("SDL_VIDEO_DRIVER=wayland");  // SDL would take X11 where both are offered
+  set.push_back("LIBGL_ALWAYS_SOFTWARE=1");   // no EGL probe of a GPU that is not there
+  desktop.game =
+      startChild({VELMORA_BINARY}, set, {"DISPLAY", "SDL_APP_ID", "LIBDECOR_PLUGIN_DIR"}, logPath);
+  // The first pass replaces the creation title "Velmora" with the status line.
+  const double deadline = nowSeconds() + kGameSeconds;
+  while (windowTitle(desktop).rfind(kStatusTitleStart, 0) != 0) {
+    if (nowSeconds() > deadline) {
+      error = "no status title reached weston, see " + westonLog;
+      return false;
+    }
+    sleepSeconds(0.01);
+  }
+  return true;
+}
+
+void stopGame(WestonDesktop& desktop) {
+  stopChild(desktop.game);
+  stopWeston(desktop.weston);
+  stopXServer(desktop.x);
+}
+
+void pressKey(WestonDesktop& desktop, const std::string& keysym) {
+  runOnDisplay(desktop.x.display, "xdotool key " + keysym);
+}
+
+std::string windowTitle(WestonDesktop& desktop) {
+  readWestonLog(desktop);
+  return desktop.seen.title;
+}
+
+Image windowPicture(WestonDesktop& desktop) {
+  Image screen;
+  const ContentPlace content = contentOnScreen(desktop, screen);
+  if (!content.found || content.y + kContentHeight > screen.height) return Image{};
+  return cropImage(screen, content.x, content.y, kContentWidth, kContentHeight);
+}
+
+// A click on the close button, the rightmost square of libdecor's bar, once the bar is
+// drawn and the button shows the pointer over it: a click before libdecor has seen the
+// pointer arrive is lost, as a person's would be on a button that is not yet highlighted.
+bool closeWindow(WestonDesktop& desktop) {
+  const double deadline = nowSeconds() + kBarSeconds;
+  ContentPlace content;
+  TitleBar bar;
+  Image screen;
+  do {
+    content = contentOnScreen(desktop, screen);
+    bar = measureTitleBar(screen, content);
+    if (bar.height == 0) sleepSeconds(0.05);
+  } while (bar.height == 0 && nowSeconds() < deadline);
+  if (bar.height == 0) return false;
+  const int32_t left = content.x + kContentWidth - bar.height;
+  const int32_t top = content.y - bar.height;
+  const Image away = cropImage(screen, left, top, bar.height, bar.height);
+  // In from outside weston's window: weston follows the pointer only once it has entered.
+  int status = -1;
+  runOnDisplay(desktop.x.display,
+               "xdotool mousemove " + std::to_string(kScreenWidth - 1) + " " +
+                   std::to_string(kScreenHeight - 1) + " mousemove " +
+                   std::to_string(left + bar.height / 2) + " " +
+                   std::to_string(top + bar.height / 2),
+               &status);
+  if (status != 0) return false;
+  bool highlighted = false;
+  while (!highlighted && nowSeconds() < deadline) {
+    Image now = takeWestonScreenshot(desktop.weston);
+    highlighted =
+        now.width > 0 && cropImage(now, left, top, bar.height, bar.height).rgb != away.rgb;
+    if (!highlighted) sleepSeconds(0.02);
+  }
+  if (!highlighted) return false;
+  runOnDisplay(desktop.x.display, "xdotool click 1", &status);
+  return status == 0;
+}
+
+// The content's size: the window geometry less the bar above it; fullscreen when weston
+// asked for the whole output.
+WindowSize windowSize(WestonDesktop& desktop) {
+  readWestonLog(desktop);
+  const int32_t* g = desktop.seen.geometry;
+  const int32_t* c = desktop.seen.configured;
+  return {g[2], g[3] + std::min(g[1], 0),
+          c[0] == WestonDesktop::kOutputWidth && c[1] == WestonDesktop::kOutputHeight};
+}
+
+WindowSize fullscreenSize(WestonDesktop&) {
+  return {WestonDesktop::kOutputWidth, WestonDesktop::kOutputHeight, true};
+}
+
+HudReading windowHud(WestonDesktop&, const Image& shot) {
+  return readHud(shot, 1);
 }

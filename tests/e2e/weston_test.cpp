@@ -2,16 +2,23 @@
 // headless weston, where SDL asks libdecor for the title bar. With libdecor's plugin there is
 // a bar with the window's title and a close button above the content and nothing is printed;
 // with no plugin (a machine that lacks the package) there is neither, and libdecor says so.
+// The cases every desktop shares (desktop_cases.h) run here on weston's X11 output, where
+// xdotool's keys and clicks reach it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/desktop_cases.h"
+#include "tests/e2e/titles.h"
 #include "tests/e2e/weston.h"
 #include "tests/support/test_output.h"
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Weston, DesktopCases, WestonDesktop);
 
 namespace {
 
@@ -24,10 +31,29 @@ constexpr int32_t kMaxBarRows = 48;
 constexpr int32_t kMinCloseMarkPixels = 20;
 constexpr int32_t kButtonsPerBar = 3;  // minimise, maximise, close at the bar's right end
 constexpr double kContentSeconds = 10.0;
-constexpr double kSettleSeconds = 0.5;  // a few frames more once the content is there
-// What tesseract reads at the start of the bar: the status title up to where it is cut.
-const std::regex kTitleText(
-    R"(^Velmora \| Balls: [0-9]+/64 \| Lost: [0-9]+ \| SPACE Pause \| R Reset)");
+constexpr double kSettleSeconds = 0.5;              // a few frames more once the content is there
+constexpr const char* kLastWordsShown = "R Reset";  // the bar cuts the title after them
+
+// What tesseract reads at the start of the bar: the start title as far as the bar shows it,
+// with single spaces, and any number of balls and lost ones (the game runs meanwhile).
+std::regex barTitlePattern() {
+  const size_t cut = kStartTitle.find(kLastWordsShown) + std::string(kLastWordsShown).size();
+  std::string pattern = "^";
+  bool literalDigits = false;  // inside the ball cap after "/", which never changes
+  for (size_t i = 0; i < cut; ++i) {
+    const char c = kStartTitle[i];
+    const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
+    literalDigits = digit && (literalDigits || (i > 0 && kStartTitle[i - 1] == '/'));
+    if (digit && !literalDigits) {
+      pattern += "[0-9]+";
+      while (i + 1 < cut && std::isdigit(static_cast<unsigned char>(kStartTitle[i + 1]))) ++i;
+    } else if (c != ' ' || kStartTitle[i - 1] != ' ') {
+      if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+      pattern += c;
+    }
+  }
+  return std::regex(pattern);
+}
 
 struct DecorationCase {
   const char* name;
@@ -113,7 +139,7 @@ TEST_P(WestonTest, TitleBarAboveTheContentAndWhatIsPrinted) {
                                     kWindowWidth - kButtonsPerBar * bar.height, bar.height);
       const std::string text = readText(title, testOutputPath(prefix + "-title.png"));
       std::cout << "the bar reads \"" << text << "\"\n";
-      EXPECT_TRUE(std::regex_search(text, kTitleText))
+      EXPECT_TRUE(std::regex_search(text, barTitlePattern()))
           << "the bar reads \"" << text << "\" (tesseract from tesseract-ocr reads it)";
     }
   } else {

@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
-#include "bench/bench_states.h"
 #include "render/frame.h"
 #include "sim/state.h"
-#include "tests/gl1/gl1_scene.h"
-#include "tests/gl1/probe_scenes.h"
+#include "testbed/gl1_scene.h"
+#include "testbed/probe_scenes.h"
+#include "testbed/states.h"
 #include "tests/support/offscreen.h"
 #include "tests/support/test_output.h"
 
@@ -54,8 +53,8 @@ std::vector<Scene> scenes() {
   turned.viewYaw = 118.0f;
   turned.cubeAngles = {27.0f, 141.0f, 63.0f};
   list.push_back({"turned", turned});
-  list.push_back({"balls64", stateWithBalls(kMaxBalls, true)});
-  SimState over = stateWithBalls(3, false);
+  list.push_back({"balls64", filledRoom(kMaxBalls, true)});
+  SimState over = filledRoom(3, false);
   over.viewYaw = 305.0f;
   over.cubeAngles = {200.0f, 15.0f, 290.0f};
   over.windowExits = {17, 104, 9, 58};
@@ -121,8 +120,8 @@ void clearToMagenta() {
 class LayerPixels : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    OffscreenGl desktop;
-    if (!openOffscreenGl(desktop, openError)) return;
+    BedWindow desktop;
+    if (!openGameGl(desktop, openError)) return;
     SDL_GetWindowSizeInPixels(desktop.window, &width, &height);
     for (const Scene& scene : scenes()) {
       clearToMagenta();
@@ -136,22 +135,10 @@ class LayerPixels : public ::testing::Test {
       glFinish();
       fixedProbes.push_back(readBackBuffer(width, height));
     }
-    closeOffscreenGl(desktop);
+    closeGameGl(desktop);
 
-    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
-    std::string failure;
-    if (!initVideo(failure)) {
-      openError = failure;
-      return;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    es.window = createMainWindow(failure);
-    if (es.window) es.context = createMainContext(es.window, failure);
-    if (!es.context) {
-      openError = failure;
-      es = OffscreenGl{};
+    if (!startBedVideo(openError) || !openBedWindow(es, BedCanvas{BedGl::kEs2}, openError)) {
+      es = BedWindow{};
       return;
     }
     layer = openGl1Scene();
@@ -160,7 +147,7 @@ class LayerPixels : public ::testing::Test {
   static void TearDownTestSuite() {
     if (layer) closeGl1Scene(layer);
     layer = nullptr;
-    closeOffscreenGl(es);
+    closeGameGl(es);
   }
 
   void SetUp() override {
@@ -195,7 +182,7 @@ class LayerPixels : public ::testing::Test {
   static std::string openError;
   static std::vector<Image> fixedFrames;
   static std::vector<Image> fixedProbes;
-  static OffscreenGl es;
+  static BedWindow es;
   static Gl1Context* layer;
   static int32_t width;
   static int32_t height;
@@ -204,7 +191,7 @@ class LayerPixels : public ::testing::Test {
 std::string LayerPixels::openError;
 std::vector<Image> LayerPixels::fixedFrames;
 std::vector<Image> LayerPixels::fixedProbes;
-OffscreenGl LayerPixels::es;
+BedWindow LayerPixels::es;
 Gl1Context* LayerPixels::layer = nullptr;
 int32_t LayerPixels::width = 0;
 int32_t LayerPixels::height = 0;
@@ -251,8 +238,8 @@ TEST_F(LayerPixels, PrimitivesInOneStateShareADraw) {
   };
   const Case cases[] = {
       {"start, four plain balls", SimState{}, 12 + 4},
-      {"64 plain balls", stateWithBalls(kMaxBalls, false), 12 + 64},
-      {"64 glowing balls", stateWithBalls(kMaxBalls, true), 12 + 2 * 64},
+      {"64 plain balls", filledRoom(kMaxBalls, false), 12 + 64},
+      {"64 glowing balls", filledRoom(kMaxBalls, true), 12 + 2 * 64},
   };
   for (const Case& c : cases) {
     const uint32_t before = gl1SceneDrawCount();

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s THEME_DIR\n", argv[0]);
     return 2;
   }
-  IconCanvas canvas;
+  BedWindow canvas;
   std::string error;
   if (!openIconCanvas(canvas, error)) {
     std::fprintf(stderr, "no offscreen GL context: %s\n", error.c_str());

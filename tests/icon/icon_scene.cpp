@@ -7,8 +7,6 @@
 
 #include <cmath>
 
-#include "app/shell.h"
-#include "render/gl_state.h"
 #include "render/meshes.h"
 
 namespace {
@@ -35,31 +33,14 @@ const Ball kIconBalls[4] = {
 
 }  // namespace
 
-bool openIconCanvas(IconCanvas& canvas, std::string& error) {
-  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  if (!initVideo(error)) return false;
+bool openIconCanvas(BedWindow& canvas, std::string& failure) {
   // The icon needs a transparent ground, so the frame buffer keeps alpha.
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-  canvas.window = SDL_CreateWindow("Velmora icon", kCanvasSide, kCanvasSide, SDL_WINDOW_OPENGL);
-  if (!canvas.window) {
-    error = SDL_GetError();
-    SDL_Quit();
-    return false;
-  }
-  canvas.context = createMainContext(canvas.window, error);
-  if (!canvas.context) {
-    canvas.window = nullptr;
-    return false;
-  }
-  setFixedGlState();
-  return true;
+  return startBedVideo(failure) &&
+         openBedWindow(canvas, BedCanvas{BedGl::kDesktop, kCanvasSide, true}, failure);
 }
 
-void closeIconCanvas(IconCanvas& canvas) {
-  if (canvas.context) shutDown(canvas.window, canvas.context);
-  canvas = IconCanvas{};
+void closeIconCanvas(BedWindow& canvas) {
+  closeGameGl(canvas);
 }
 
 // clang-format off

@@ -3,11 +3,11 @@
 // larger and scaling down.
 #pragma once
 
-#include <SDL3/SDL.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "testbed/gl_context.h"
 
 constexpr int32_t kIconOversample = 4;     // drawn at this many times the icon's side
 constexpr int32_t kIconLargestSide = 256;  // pixels: the largest icon drawn
@@ -19,16 +19,11 @@ struct IconImage {
   const uint8_t* at(int32_t x, int32_t y) const { return &rgba[4 * (y * side + x)]; }
 };
 
-// The offscreen window and context the icons are drawn in, big enough for the largest.
-struct IconCanvas {
-  SDL_Window* window = nullptr;
-  SDL_GLContext context = nullptr;
-};
-
-// Opens the canvas on SDL's offscreen driver with an alpha channel and the game's fixed
-// GL state; false with SDL's error in `error` when that is not possible.
-bool openIconCanvas(IconCanvas& canvas, std::string& error);
-void closeIconCanvas(IconCanvas& canvas);
+// Opens the test bed's square canvas the icons are drawn in, big enough for the largest,
+// with an alpha channel and the game's fixed GL state; false with the failed step's line in
+// `failure` when that is not possible.
+bool openIconCanvas(BedWindow& canvas, std::string& failure);
+void closeIconCanvas(BedWindow& canvas);
 
 // Draws the icon scene at `side` × kIconOversample pixels and scales it down to `side`.
 IconImage drawIcon(int32_t side);

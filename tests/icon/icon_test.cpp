@@ -24,7 +24,7 @@ class IconTest : public ::testing::Test {
     ASSERT_TRUE(openIconCanvas(canvas, error)) << error;
   }
   void TearDown() override { closeIconCanvas(canvas); }
-  IconCanvas canvas;
+  BedWindow canvas;
 };
 
 // Pixels of `icon` that are opaque and close to the colour (r, g, b).

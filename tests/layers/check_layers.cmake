@@ -9,7 +9,9 @@
 # its arithmetic (gl1_geometry.h and .cpp) only standard headers and its own header, with no
 # GL call, so it can be tested without a context; its shadow SDL3/SDL_opengl.h includes the
 # layer's header alone, and the drawers see the layer only through that shadow header, never
-# by its own name. Only the web build and the layer's native tests and benchmark use it.
+# by its own name. Only the web build and the layer's native tests and benchmark use it. The
+# tests (tests/) and the benchmarks (bench/) include nothing of each other; what both need is
+# the test bed's (testbed/), which includes neither.
 # Prints one line per problem and "layer check: N problems"; fails when N is not 0.
 cmake_minimum_required(VERSION 3.25)
 
@@ -118,6 +120,28 @@ foreach(source ${gl1Shadows})
     if(NOT line MATCHES "include[ \t]*[<\"]gl1/gl1\\.h[>\"]")
       report(${source} "${line}: the shadow header includes the layer's header alone")
     endif()
+  endforeach()
+endforeach()
+
+# The tests, the benchmarks and the test bed they share.
+foreach(folder tests bench testbed)
+  file(GLOB_RECURSE sources ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp ${ROOT}/${folder}/*.c)
+  foreach(source ${sources})
+    file(RELATIVE_PATH relative ${ROOT} ${source})
+    if(relative MATCHES "^tests/layers/forbidden/")
+      continue()  # the checker's own broken tree, checked on its own
+    endif()
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(tests|bench)/")
+    foreach(line ${includes})
+      string(REGEX MATCH "\"((tests|bench)/[^\"]+)\"" found "${line}")
+      set(header ${CMAKE_MATCH_1})
+      set(other ${CMAKE_MATCH_2})
+      if(folder STREQUAL "testbed")
+        report(${source} "includes \"${header}\": the test bed stands below the tests and benchmarks")
+      elseif(NOT other STREQUAL folder)
+        report(${source} "includes \"${header}\": ${folder}/ and ${other}/ share only testbed/")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 

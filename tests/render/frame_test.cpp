@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_states.h"
 #include "render/frame.h"
 #include "render/meshes.h"
 #include "render/room.h"
 #include "sim/state.h"
+#include "testbed/states.h"
 #include "tests/support/gl_expect.h"
 #include "tests/support/gl_recorder.h"
 #include "text/hud.h"
@@ -392,8 +392,8 @@ TEST(Frame, VertexCountsOfTheBenchmarkedFrames) {
     size_t quoted;  // 0: not quoted
   } cases[] = {
       {"starting state", SimState{}, 0},
-      {"64 balls without glow", stateWithBalls(kMaxBalls, false), 0},
-      {"64 glowing balls", stateWithBalls(kMaxBalls, true), 57784},
+      {"64 balls without glow", filledRoom(kMaxBalls, false), 0},
+      {"64 glowing balls", filledRoom(kMaxBalls, true), 57784},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

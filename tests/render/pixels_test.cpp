@@ -239,8 +239,8 @@ DVec3 ballColour(const Ball& ball) {
 // One offscreen window and context for all the tests of this file.
 class ScenePixels : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { opened = openOffscreenGl(gl, openError); }
-  static void TearDownTestSuite() { closeOffscreenGl(gl); }
+  static void SetUpTestSuite() { opened = openGameGl(gl, openError); }
+  static void TearDownTestSuite() { closeGameGl(gl); }
 
   void SetUp() override {
     ASSERT_TRUE(opened) << "no offscreen GL: " << openError;
@@ -262,13 +262,13 @@ class ScenePixels : public ::testing::Test {
     return image;
   }
 
-  static OffscreenGl gl;
+  static BedWindow gl;
   static bool opened;
   static std::string openError;
   Camera camera;
 };
 
-OffscreenGl ScenePixels::gl;
+BedWindow ScenePixels::gl;
 bool ScenePixels::opened = false;
 std::string ScenePixels::openError;
 

@@ -1,32 +1,10 @@
-// Offscreen GL context and pixel read-back.
+// Pixel read-back.
 #include "tests/support/offscreen.h"
 
 #include <SDL3/SDL_opengl.h>
 
 #include <algorithm>
-#include <cstdio>
-
-#include "app/shell.h"
-#include "render/gl_state.h"
-
-bool openOffscreenGl(OffscreenGl& gl, std::string& error) {
-  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, kDrawingTestDriver, SDL_HINT_OVERRIDE);
-  if (!initVideo(error)) return false;
-  gl.window = createMainWindow(error);
-  if (!gl.window) return false;
-  gl.context = createMainContext(gl.window, error);
-  if (!gl.context) {
-    gl.window = nullptr;
-    return false;
-  }
-  setFixedGlState();
-  return true;
-}
-
-void closeOffscreenGl(OffscreenGl& gl) {
-  if (gl.context) shutDown(gl.window, gl.context);
-  gl = OffscreenGl{};
-}
+#include <vector>
 
 Image readBackBuffer(int32_t width, int32_t height) {
   Image image;

@@ -33,20 +33,20 @@ class TextPixels : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(openOffscreenGl(gl, error)) << error;
+    ASSERT_TRUE(openGameGl(gl, error)) << error;
     SDL_GetWindowSizeInPixels(gl.window, &width, &height);
     ASSERT_GT(width, 0);
     ASSERT_GT(height, 0);
     glViewport(0, 0, width, height);
   }
-  void TearDown() override { closeOffscreenGl(gl); }
+  void TearDown() override { closeGameGl(gl); }
 
   // Saves the frame for a person to look at.
   void save(const Image& image, const std::string& name) {
     EXPECT_TRUE(writePng(testOutputPath(name), image)) << name;
   }
 
-  OffscreenGl gl;
+  BedWindow gl;
   int32_t width = 0;
   int32_t height = 0;
 };

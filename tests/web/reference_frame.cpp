@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
     return 2;
   }
-  OffscreenGl gl;
+  BedWindow gl;
   std::string error;
-  if (!openOffscreenGl(gl, error)) {
+  if (!openGameGl(gl, error)) {
     std::fprintf(stderr, "no offscreen GL: %s\n", error.c_str());
     return 1;
   }
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   drawScene(width, height, start);
   glFinish();
   const Image image = readBackBuffer(width, height);
-  closeOffscreenGl(gl);
+  closeGameGl(gl);
   if (!writePng(argv[1], image)) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;

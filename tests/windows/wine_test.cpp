@@ -1,8 +1,9 @@
 // The Windows build used the way a person uses it, under Wine on the X display the test run
 // provides: velmora.exe in its window, keys pressed with xdotool, the title read back,
-// screenshots of the window's client area, exit codes; and the release ZIP unpacked into an
-// empty folder and started in a new Wine prefix. A program for the build machine, not for
-// Windows: it drives Wine from outside.
+// screenshots of the window's client area, exit codes, through the cases every desktop
+// shares (tests/e2e/desktop_cases.h); and the release ZIP unpacked into an empty folder and
+// started in a new Wine prefix. A program for the build machine, not for Windows: it drives
+// Wine from outside.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,26 +16,19 @@
 #include <thread>
 
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/desktop_cases.h"
+#include "tests/e2e/titles.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-const std::string kStartTitle =
-    "Velmora  |  Balls: 4/64  |  Lost: 0  |  SPACE Pause  |  R Reset  |  F11 Fullscreen  |  "
-    "ESC Exit";
-const std::string kPausedSuffix = "  |  PAUSED";
-constexpr int32_t kClientWidth = 900;
-constexpr int32_t kClientHeight = 700;
 constexpr double kStartSeconds = 60.0;  // a new prefix sets itself up on the first launch
+constexpr double kTitleSeconds = 10.0;  // for the first pass to set the status title
 
 // A required setting from the environment the test run gives; empty when it is missing.
 std::string setting(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-std::string firstLine(const std::string& text) {
-  return text.substr(0, text.find('\n'));
 }
 
 // Where a window's client area lies on the screen.
@@ -46,45 +40,40 @@ struct ClientArea {
   int32_t height = 0;
 };
 
-// The game under Wine: the wine process, its top-level X window, and its client area.
+}  // namespace
+
+// The Wine desktop of the shared cases: the game under Wine, its top-level X window, and
+// that window's client area.
 // NOTE: with Wine's window management off there is no window manager to wait for, but Wine
-// draws the frame itself, so the 900 x 700 client area is a child of the X window.
-struct WineGame {
+// draws the frame itself, so the game's content is a child of the X window; fullscreen, Wine
+// itself makes the window and its child cover the screen.
+struct WineDesktop {
+  static constexpr const char* kOutputPrefix = "wine-";
+  static constexpr bool kAppliesFullscreen = true;
+  static constexpr double kQuitSeconds = 10.0;  // Wine ends a process slowly
+
   std::string display;
-  Child process;
-  std::string window;
-  ClientArea client;
+  Child game;          // wine
+  std::string window;  // the top-level X window
 };
 
-std::string run(const WineGame& game, const std::string& command, int* status = nullptr) {
-  return runOnDisplay(game.display, command, status);
-}
+bool startGame(WineDesktop& desktop, const std::string& logPath, std::string& error);
+void stopGame(WineDesktop& desktop);
+void pressKey(WineDesktop& desktop, const std::string& keysym);
+std::string windowTitle(WineDesktop& desktop);
+Image windowPicture(WineDesktop& desktop);
+bool closeWindow(WineDesktop& desktop);
+WindowSize windowSize(WineDesktop& desktop);
+WindowSize fullscreenSize(WineDesktop& desktop);
 
-std::string title(const WineGame& game) {
-  return firstLine(run(game, "xdotool getwindowname " + game.window + " 2>/dev/null"));
-}
+namespace {
 
-void press(const WineGame& game, const std::string& key) {
-  run(game, "xdotool key --window " + game.window + " " + key);
-}
-
-template <typename Predicate>
-bool waitForTitle(const WineGame& game, Predicate accept, double seconds) {
-  const double deadline = nowSeconds() + seconds;
-  do {
-    if (accept(title(game))) return true;
-    sleepSeconds(0.02);
-  } while (nowSeconds() < deadline);
-  return false;
-}
-
-bool waitForTitle(const WineGame& game, const std::string& wanted, double seconds) {
-  return waitForTitle(
-      game, [&](const std::string& t) { return t == wanted; }, seconds);
+std::string run(const WineDesktop& desktop, const std::string& command, int* status = nullptr) {
+  return runOnDisplay(desktop.display, command, status);
 }
 
 // The absolute position and size of `id` and of its children, from xwininfo.
-std::vector<ClientArea> windowTree(const WineGame& game, const std::string& id) {
+std::vector<ClientArea> windowTree(const WineDesktop& game, const std::string& id) {
   std::vector<ClientArea> areas;
   const std::string info = run(game, "xwininfo -id " + id + " 2>/dev/null");
   ClientArea self{id};
@@ -117,42 +106,74 @@ std::vector<ClientArea> windowTree(const WineGame& game, const std::string& id) 
   return areas;
 }
 
-// Starts `exe` under Wine (`set` adds to the environment) and waits for its window to show
-// a status title; fails the test otherwise.
-void startGame(WineGame& game, const std::string& exe, const std::vector<std::string>& set,
-               const std::string& logName) {
-  game.display = setting("DISPLAY");
-  ASSERT_FALSE(game.display.empty()) << "the Wine tests need DISPLAY (scripts/windows.sh sets it)";
-  game.process = startChild({"wine", exe}, set, {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"},
-                            testOutputPath(logName));
-  const double deadline = nowSeconds() + kStartSeconds;
-  while (game.window.empty() && nowSeconds() < deadline) {
-    game.window =
-        firstLine(run(game, "xdotool search --onlyvisible --name '^Velmora' 2>/dev/null"));
-    if (game.window.empty()) {
-      ASSERT_FALSE(waitForExit(game.process, 0.05).has_value()) << "wine ended before a window";
-    }
-  }
-  ASSERT_FALSE(game.window.empty()) << "no Velmora window appeared";
-  // The first pass replaces the creation title "Velmora" with the status line.
-  ASSERT_TRUE(waitForTitle(
-      game, [](const std::string& t) { return t.rfind("Velmora  |", 0) == 0; }, 10.0))
-      << title(game);
-  for (const ClientArea& area : windowTree(game, game.window)) {
-    if (area.width == kClientWidth && area.height == kClientHeight) game.client = area;
-  }
-  ASSERT_FALSE(game.client.id.empty()) << "no 900 x 700 client area in the window";
+// The client area as it stands now: the innermost of the window's tree.
+ClientArea clientArea(const WineDesktop& desktop) {
+  const std::vector<ClientArea> tree = windowTree(desktop, desktop.window);
+  return tree.back();
 }
 
-void stopGame(WineGame& game) {
-  stopChild(game.process);
+// Starts `exe` under Wine (`set` adds to the environment) and waits for its window to show
+// a status title; false with the reason otherwise.
+bool startWine(WineDesktop& desktop, const std::string& exe, const std::vector<std::string>& set,
+               const std::string& logPath, std::string& error) {
+  desktop.display = setting("DISPLAY");
+  if (desktop.display.empty()) {
+    error = "the Wine tests need DISPLAY (scripts/windows.sh sets it)";
+    return false;
+  }
+  desktop.game = startChild({"wine", exe}, set, {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, logPath);
+  const double deadline = nowSeconds() + kStartSeconds;
+  while (desktop.window.empty() && nowSeconds() < deadline) {
+    desktop.window = findXWindow(desktop.display, "^Velmora", 0.0);
+    if (desktop.window.empty() && waitForExit(desktop.game, 0.05).has_value()) {
+      error = "wine ended before a window";
+      return false;
+    }
+  }
+  if (desktop.window.empty()) {
+    error = "no Velmora window appeared";
+    return false;
+  }
+  // The first pass replaces the creation title "Velmora" with the status line.
+  const double titleDeadline = nowSeconds() + kTitleSeconds;
+  while (windowTitle(desktop).rfind(kStatusTitleStart, 0) != 0) {
+    if (nowSeconds() > titleDeadline) {
+      error = "the window's title stayed \"" + windowTitle(desktop) + "\"";
+      return false;
+    }
+    sleepSeconds(0.02);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool startGame(WineDesktop& desktop, const std::string& logPath, std::string& error) {
+  const std::string exe = setting("VELMORA_EXE");
+  if (exe.empty()) {
+    error = "VELMORA_EXE names the program under test";
+    return false;
+  }
+  return startWine(desktop, exe, {}, logPath, error);
+}
+
+void stopGame(WineDesktop& desktop) {
+  stopChild(desktop.game);
+}
+
+void pressKey(WineDesktop& desktop, const std::string& keysym) {
+  run(desktop, "xdotool key --window " + desktop.window + " " + keysym);
+}
+
+std::string windowTitle(WineDesktop& desktop) {
+  return xWindowName(desktop.display, desktop.window);
 }
 
 // The client area's pixels, cut out of a screenshot of the whole screen.
-Image clientShot(const WineGame& game) {
-  const Image screen = takeScreenshot(game.display);
+Image windowPicture(WineDesktop& desktop) {
+  const Image screen = takeScreenshot(desktop.display);
+  const ClientArea c = clientArea(desktop);
   Image shot;
-  const ClientArea& c = game.client;
   if (screen.rgb.empty() || c.x < 0 || c.y < 0 || c.x + c.width > screen.width ||
       c.y + c.height > screen.height) {
     return shot;
@@ -166,54 +187,30 @@ Image clientShot(const WineGame& game) {
   return shot;
 }
 
-// ESC ends the program with exit code 0.
-void expectEscapeQuits(WineGame& game) {
-  press(game, "Escape");
-  const std::optional<int> code = waitForExit(game.process, 10.0);
-  ASSERT_TRUE(code.has_value()) << "still running 10 s after ESC";
-  EXPECT_EQ(*code, 0);
+bool closeWindow(WineDesktop& desktop) {
+  return requestXWindowClose(desktop.display, desktop.window);
 }
 
-TEST(WineGameTest, TitleSpaceResetEscapeAndTheScene) {
-  const std::string exe = setting("VELMORA_EXE");
-  ASSERT_FALSE(exe.empty()) << "VELMORA_EXE names the program under test";
-  WineGame game;
-  startGame(game, exe, {}, "wine-game.log");
-  if (HasFatalFailure()) {
-    stopGame(game);
-    return;
-  }
-  EXPECT_EQ(title(game), kStartTitle);
-
-  // SPACE pauses; a paused picture stands still.
-  sleepSeconds(1.0);  // let the game move on, so the reset below shows
-  press(game, "space");
-  EXPECT_TRUE(waitForTitle(
-      game, [](const std::string& t) { return endsWith(t, kPausedSuffix); }, 5.0))
-      << title(game);
-  const Image first = clientShot(game);
-  sleepSeconds(0.4);
-  const Image later = clientShot(game);
-  ASSERT_FALSE(first.rgb.empty()) << "no screenshot of the client area";
-  EXPECT_TRUE(first.rgb == later.rgb) << "the paused picture changed";
-
-  // R starts a new game and keeps the pause.
-  press(game, "r");
-  EXPECT_TRUE(waitForTitle(game, kStartTitle + kPausedSuffix, 5.0)) << title(game);
-  sleepSeconds(0.2);
-  const Image reset = clientShot(game);
-  EXPECT_TRUE(writePng(testOutputPath("wine-screenshot.png"), reset));
-  EXPECT_EQ(startFrameFaults(reset), "");
-
-  // SPACE resumes.
-  press(game, "space");
-  EXPECT_TRUE(waitForTitle(game, kStartTitle, 5.0)) << title(game);
-  sleepSeconds(0.3);
-  EXPECT_FALSE(clientShot(game).rgb == reset.rgb) << "the game did not resume";
-
-  expectEscapeQuits(game);
-  stopGame(game);
+// The client area's size; fullscreen when it covers the whole screen, as Wine makes it.
+WindowSize windowSize(WineDesktop& desktop) {
+  const ClientArea c = clientArea(desktop);
+  const WindowSize screen = fullscreenSize(desktop);
+  return {c.width, c.height,
+          c.x == 0 && c.y == 0 && c.width == screen.width && c.height == screen.height};
 }
+
+WindowSize fullscreenSize(WineDesktop& desktop) {
+  const std::string root = run(desktop, "xwininfo -root 2>/dev/null");
+  const auto value = [&](const char* label) {
+    const size_t at = root.find(label);
+    return at == std::string::npos ? 0 : std::atoi(root.c_str() + at + std::strlen(label));
+  };
+  return {value("Width:"), value("Height:"), true};
+}
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Wine, DesktopCases, WineDesktop);
+
+namespace {
 
 TEST(WineZipTest, UnpackedIntoAnEmptyFolderRunsInANewPrefix) {
   const std::string zip = setting("VELMORA_ZIP");
@@ -233,11 +230,18 @@ TEST(WineZipTest, UnpackedIntoAnEmptyFolderRunsInANewPrefix) {
   ASSERT_FALSE(exe.empty()) << "no velmora.exe in " << zip;
 
   const std::string prefix = "WINEPREFIX=" + (folder / "prefix").string();
-  WineGame game;
-  startGame(game, exe.string(), {prefix}, "wine-zip.log");
-  if (!HasFatalFailure()) {
-    EXPECT_EQ(title(game), kStartTitle);
-    expectEscapeQuits(game);
+  WineDesktop game;
+  std::string error;
+  if (startWine(game, exe.string(), {prefix}, testOutputPath("wine-zip.log"), error)) {
+    EXPECT_EQ(windowTitle(game), kStartTitle);
+    // ESC ends the program with exit code 0.
+    pressKey(game, "Escape");
+    const std::optional<int> code = waitForExit(game.game, WineDesktop::kQuitSeconds);
+    EXPECT_TRUE(code.has_value()) << "still running " << WineDesktop::kQuitSeconds
+                                  << " s after ESC";
+    EXPECT_EQ(code.value_or(-1), 0);
+  } else {
+    ADD_FAILURE() << error;
   }
   stopGame(game);
   // The new prefix's own Wine server and services go with it.

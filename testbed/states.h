@@ -1,13 +1,14 @@
-// Game states for the benchmarks: the room filled with a given number of balls.
+// Fixed game states for the drawing tests and the benchmarks, one name each.
 #pragma once
 
 #include <cstdint>
 
 #include "sim/state.h"
 
-// `count` balls spread over the room, clear of the cube, at about 2.2 units per second;
-// every ball glowing if `glowing`, so each one also draws its halo.
-inline SimState stateWithBalls(int32_t count, bool glowing) {
+// The room with `count` balls spread over it, clear of the cube, at about 2.2 units per
+// second, and no spawning, so the count holds; every ball glowing if `glowing`, so each one
+// also draws its halo.
+inline SimState filledRoom(int32_t count, bool glowing) {
   SimState state;
   state.balls.clear();
   for (int32_t i = 0; i < count; ++i) {

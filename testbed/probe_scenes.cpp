@@ -2,7 +2,7 @@
 // cross the near plane, line widths that round, colour material, light and normalisation
 // states the game never sets, and a model-view stack pushed past its top and popped past its
 // bottom. Compiled twice, on desktop GL and on the layer, so the test draws each both ways.
-#include "tests/gl1/probe_scenes.h"
+#include "testbed/probe_scenes.h"
 
 #include <SDL3/SDL_opengl.h>
 

@@ -20,7 +20,7 @@ void closeGl1Scene(Gl1Context* context);
 // batch, and renderFrame's swap presents the whole picture.
 void drawGl1Scene(int32_t width, int32_t height, const SimState& state);
 
-// Probe picture `index` (tests/gl1/probe_scenes.h) through the layer.
+// Probe picture `index` (testbed/probe_scenes.h) through the layer.
 void drawGl1ProbeScene(int32_t index, int32_t width, int32_t height);
 
 // renderFrame through the layer: the size query, the picture and the swap.

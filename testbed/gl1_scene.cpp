@@ -1,9 +1,9 @@
 // The layer-built drawers' entry points, exported from velmora_gl1_scene.
-#include "tests/gl1/gl1_scene.h"
+#include "testbed/gl1_scene.h"
 
 #include "render/frame.h"
 #include "render/gl_state.h"
-#include "tests/gl1/probe_scenes.h"
+#include "testbed/probe_scenes.h"
 
 Gl1Context* openGl1Scene() {
   Gl1Context* context = gl1CreateContext();
