@@ -214,16 +214,23 @@ TEST(ChooseVideoDriver, SetsTheHintFromTheProcessEnvironmentAndFiles) {
   std::filesystem::remove_all(runtime);
 }
 
-// A driver the program named itself outranks the choice made here.
+// A driver the program named itself outranks the choice made here; beside an empty
+// SDL_VIDEO_DRIVER only an override could name one, and that stands too.
 TEST(ChooseVideoDriver, KeepsADriverTheProgramNamed) {
   for (const char* name : {"SDL_VIDEO_DRIVER", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
                            "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"}) {
     SDL_unsetenv_unsafe(name);
   }
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-  chooseVideoDriver();
-  EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_DRIVER), "offscreen");
-  SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+  for (const bool emptyVariable : {false, true}) {
+    SCOPED_TRACE(emptyVariable ? "SDL_VIDEO_DRIVER empty" : "SDL_VIDEO_DRIVER unset");
+    if (emptyVariable) SDL_setenv_unsafe("SDL_VIDEO_DRIVER", "", 1);
+    ASSERT_TRUE(SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen",
+                                        emptyVariable ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL));
+    chooseVideoDriver();
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_DRIVER), "offscreen");
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+  }
+  SDL_unsetenv_unsafe("SDL_VIDEO_DRIVER");
 }
 #endif
 
