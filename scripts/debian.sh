@@ -156,8 +156,9 @@ newestComplete() {
 # cachedSourceBuild [--jobs N] [--check FUNCTION] CACHE NAME SUFFIX PACKAGE SUITE -- CMAKE...
 # Prints the newest complete CACHE/NAME-*SUFFIX. Where there is none, fetches Debian's newest
 # source PACKAGE of SUITE, configures it with the command CMAKE... (to which -S, -B and the
-# install prefix are added), runs FUNCTION BUILDDIR (a check of the configure's result that
-# fails to stop), builds and installs into CACHE/NAME-VERSION SUFFIX, and prints that.
+# install prefix are added), runs FUNCTION BUILDDIR (a check of what the configure found,
+# whose failure stops the build), builds, installs into CACHE/NAME-VERSIONSUFFIX and
+# prints that.
 # NOTE: every step checks its own status: called from $(...) || ... or an if, as it is,
 # errexit is off inside, whatever the shell options say.
 cachedSourceBuild() {
