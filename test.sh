@@ -4,6 +4,8 @@
 # No -e: every stage runs even when an earlier one fails; the last line decides the status.
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
+# shellcheck source=scripts/debian.sh
+source scripts/debian.sh
 scripts/setup.sh test || exit 1
 
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"

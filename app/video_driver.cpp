@@ -37,10 +37,11 @@ bool waylandMayConnect(const EnvironmentLookup& environment, const SocketCheck& 
 
 std::string videoDriverHint(const EnvironmentLookup& environment, const SocketCheck& isSocket,
                             const std::vector<std::string>& builtInDrivers) {
-  // SDL also reads SDL2's name for the variable, and treats an empty value as no choice.
-  for (const char* userChoice : {"SDL_VIDEO_DRIVER", "SDL_VIDEODRIVER"}) {
-    if (!environment(userChoice).value_or("").empty()) return "";
-  }
+  // An empty value is no choice. SDL reads SDL2's name for the variable only where the new
+  // one is unset: beside an empty SDL_VIDEO_DRIVER it is ignored.
+  const std::optional<std::string> userChoice = environment("SDL_VIDEO_DRIVER");
+  const std::optional<std::string> oldNameChoice = environment("SDL_VIDEODRIVER");
+  if (userChoice ? !userChoice->empty() : !oldNameChoice.value_or("").empty()) return "";
   if (std::find(builtInDrivers.begin(), builtInDrivers.end(), kWaylandDriver) ==
       builtInDrivers.end()) {
     return "";
@@ -70,6 +71,13 @@ void chooseVideoDriver() {
   std::vector<std::string> builtIn;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) builtIn.push_back(SDL_GetVideoDriver(i));
   const std::string hint = videoDriverHint(environment, isSocket, builtIn);
+  if (hint.empty()) return;
   // At the lowest priority, so a driver set in the program (by a test, say) outranks it.
-  if (!hint.empty()) SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, hint.c_str(), SDL_HINT_DEFAULT);
+  // NOTE: SDL refuses a hint below override priority while its variable exists, even empty;
+  // set but empty, the variable leaves only an override, or nothing, to take effect.
+  const bool variableSet = environment(SDL_HINT_VIDEO_DRIVER).has_value();
+  const char* current = SDL_GetHint(SDL_HINT_VIDEO_DRIVER);
+  if (variableSet && current && *current) return;  // the program's own override
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, hint.c_str(),
+                          variableSet ? SDL_HINT_OVERRIDE : SDL_HINT_DEFAULT);
 }

@@ -18,8 +18,8 @@ using SocketCheck = std::function<bool(const std::string& path)>;
 bool waylandMayConnect(const EnvironmentLookup& environment, const SocketCheck& isSocket);
 
 // The value for SDL's video driver hint. Empty where SDL's own choice stands: the user set
-// SDL_VIDEO_DRIVER (or SDL2's SDL_VIDEODRIVER), a Wayland connection may exist, or Wayland
-// is not among `builtInDrivers`.
+// SDL_VIDEO_DRIVER to a driver (or, with it unset, SDL2's SDL_VIDEODRIVER), a Wayland
+// connection may exist, or Wayland is not among `builtInDrivers`.
 // Otherwise the built-in drivers in SDL's order, comma-separated, without Wayland and
 // without the ones SDL takes only when named alone (offscreen, dummy, evdev). Empty too
 // when nothing else is left.
@@ -27,5 +27,6 @@ std::string videoDriverHint(const EnvironmentLookup& environment, const SocketCh
                             const std::vector<std::string>& builtInDrivers);
 
 // Sets SDL's video driver hint from the process environment, the file system and SDL's
-// built-in drivers, as videoDriverHint decides. Call before SDL_Init.
+// built-in drivers, as videoDriverHint decides, also where SDL_VIDEO_DRIVER is set but
+// empty. Call before SDL_Init.
 void chooseVideoDriver();

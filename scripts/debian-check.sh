@@ -20,6 +20,8 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/debian.sh
+source "$top/scripts/debian.sh"
 roots="$top/scripts/debian-root.sh"
 release=${1:-}
 case "$release" in
@@ -147,12 +149,9 @@ plainCheck() {
       cache)
         echo "== plain configure and build with SDL3 from scripts/sdl3.sh"
         [ -z "$(sdlCandidate)" ] || fail "apt offers libsdl3-dev $(sdlCandidate) here"
-        # What scripts/sdl3.sh needs: apt-get source, pkg-config, and the X11, EGL and
-        # Wayland development files of its three video drivers.
-        apt-get install -y -q --no-install-recommends dpkg-dev debian-archive-keyring \
-          pkg-config libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev \
-          libxfixes-dev libxss-dev libegl-dev libwayland-dev wayland-protocols \
-          libxkbcommon-dev libdecor-0-dev
+        # What scripts/sdl3.sh needs, as the scripts'\'' library lists it.
+        source scripts/debian.sh
+        apt-get install -y -q --no-install-recommends "${sdlBuildPackages[@]}"
         prefix=$(scripts/sdl3.sh)
         sdlArgs=("-DCMAKE_PREFIX_PATH=$prefix")
         ;;

@@ -46,11 +46,7 @@ baseRoot() {
   exec 9>"$rootsCache/$release.lock"
   flock 9
   if [ ! -d "$base" ]; then
-    if ! command -v debootstrap >/dev/null; then
-      log "installing debootstrap"
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        -o DPkg::Lock::Timeout=600 debootstrap >&2
-    fi
+    installMissing "Making a Debian root" debootstrap
     local mirror
     mirror=$(debianMirror)
     [ -n "$mirror" ] || die "no Debian archive found in this machine's apt sources"

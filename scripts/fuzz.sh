@@ -13,6 +13,8 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
 fi
 shift
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/debian.sh
+source "$top/scripts/debian.sh"
 build="$top/build-fuzz"
 scratch="$build/corpus"
 regressions="$top/tests/fuzz/regressions"

@@ -13,6 +13,8 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/debian.sh
+source "$top/scripts/debian.sh"
 roots="$top/scripts/debian-root.sh"
 log() { echo "[package] $*" >&2; }
 die() {
@@ -52,11 +54,7 @@ if grep -q '/velmora/libSDL3\.so' <<<"$contents"; then
 fi
 
 log "lintian $(basename "$deb")"
-if ! command -v lintian >/dev/null; then
-  log "installing lintian"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    -o DPkg::Lock::Timeout=600 lintian >&2
-fi
+installMissing "The package check" lintian
 # Lintian refuses nothing for running as root here; it only says it would rather not.
 report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [ -n "$report" ] && echo "$report"

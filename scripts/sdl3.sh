@@ -16,61 +16,18 @@ log() { echo "[sdl3] $*" >&2; }
 # made with fewer of them is not reused.
 features=x11-wayland-offscreen
 
-# A finished build of this feature set leaves its marker; the newest version wins.
-cachedPrefix() {
-  local dir found=""
-  while read -r dir; do
-    if [ -f "$dir/.complete" ]; then found=$dir; fi
-  done < <(printf '%s\n' "$cacheRoot"/sdl3-*-"$features" | sort -V)
-  [ -n "$found" ] && echo "$found"
-}
-
 # Wayland's client, EGL, cursor and keyboard libraries and its protocol scanner.
 haveWaylandDevFiles() {
   pkg-config --exists wayland-client wayland-egl wayland-cursor wayland-protocols xkbcommon \
     2>/dev/null && command -v wayland-scanner >/dev/null
 }
 
-main() {
-  local prefix
-  if prefix=$(cachedPrefix); then
-    log "using cached build $prefix"
-    echo "$prefix"
-    return 0
-  fi
-  [ -n "${SDL3_CACHE_ONLY:-}" ] && return 1
-  if ! haveWaylandDevFiles; then
-    log "Wayland's development files are missing; install them with:"
-    log "  apt-get install libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev"
-    return 1
-  fi
-
-  local work
-  work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-sdl3.XXXXXX")
-  trap 'rm -rf "$work"' RETURN
-  log "fetching libsdl3 from $nextRelease"
-  local fetched version srcDir
-  fetched=$(fetchDebianSource libsdl3 "$nextRelease" "$work") || return 1
-  read -r version srcDir <<<"$fetched"
-  [ -f "$srcDir/CMakeLists.txt" ] || { log "unpacked source has no CMakeLists.txt"; return 1; }
-  prefix="$cacheRoot/sdl3-$version-$features"
-  log "building into $prefix"
-  rm -rf "$prefix"
-  cmake -S "$srcDir" -B "$work/build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DCMAKE_INSTALL_LIBDIR=lib \
-    -DSDL_SHARED=ON -DSDL_STATIC=OFF \
-    -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF \
-    -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF \
-    -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DIALOG=OFF -DSDL_GPU=OFF -DSDL_RENDER=OFF \
-    -DSDL_VULKAN=OFF -DSDL_KMSDRM=OFF -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBURING=OFF \
-    -DSDL_VIDEO=ON -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_OPENGL=ON -DSDL_OPENGLES=ON \
-    -DSDL_WAYLAND=ON -DSDL_RPATH=ON >&2
-  # SDL's configure quietly drops a driver whose libraries it cannot find; this build
-  # must have all three, and libdecor.
+# SDL's configure quietly drops a driver whose libraries it cannot find; this build must
+# have all three, and libdecor.
+checkConfigure() {
   local config driver
-  config=$(find "$work/build" -name SDL_build_config.h -print -quit)
+  config=$(find "$1" -name SDL_build_config.h -print -quit)
+  [ -n "$config" ] || { log "SDL's configure wrote no SDL_build_config.h"; return 1; }
   for driver in X11 WAYLAND OFFSCREEN; do
     if ! grep -q "^#define SDL_VIDEO_DRIVER_$driver 1" "$config"; then
       log "SDL's configure left out the $driver video driver; see its summary above"
@@ -82,10 +39,27 @@ main() {
     log "SDL's configure left out libdecor (package libdecor-0-dev); see its summary above"
     return 1
   fi
-  cmake --build "$work/build" >&2
-  cmake --install "$work/build" >&2
-  touch "$prefix/.complete"
-  echo "$prefix"
+}
+
+main() {
+  local prefix
+  if prefix=$(newestComplete "$cacheRoot"/sdl3-*-"$features"); then
+    log "using cached build $prefix"
+    echo "$prefix"
+    return 0
+  fi
+  [ -n "${SDL3_CACHE_ONLY:-}" ] && return 1
+  if ! haveWaylandDevFiles; then
+    log "Wayland's development files are missing; install them with:"
+    log "  apt-get install libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev"
+    return 1
+  fi
+  cachedSourceBuild --check checkConfigure "$cacheRoot" sdl3 "-$features" libsdl3 "$nextRelease" \
+    -- cmake -G Ninja "${sdlCommonOptions[@]}" \
+    -DSDL_SHARED=ON -DSDL_STATIC=OFF \
+    -DSDL_KMSDRM=OFF -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBURING=OFF \
+    -DSDL_X11=ON -DSDL_OFFSCREEN=ON -DSDL_OPENGL=ON -DSDL_OPENGLES=ON \
+    -DSDL_WAYLAND=ON -DSDL_RPATH=ON
 }
 
 main "$@"

@@ -19,6 +19,8 @@ case "$mode" in
     ;;
 esac
 top=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/debian.sh
+source "$top/scripts/debian.sh"
 build="$top/build"
 log() { echo "[setup] $*" >&2; }
 cacheRoot="${XDG_CACHE_HOME:-$HOME/.cache}/velmora"
@@ -26,9 +28,6 @@ cacheRoot="${XDG_CACHE_HOME:-$HOME/.cache}/velmora"
 kMinSdl=3.2
 basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa-dri
               libglx-mesa0 libegl-mesa0 libegl1)
-sdlBuildPackages=(dpkg-dev debian-archive-keyring libx11-dev libxext-dev libxrandr-dev
-                  libxcursor-dev libxi-dev libxfixes-dev libxss-dev libegl-dev
-                  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev)
 testPackages=(libgtest-dev libbenchmark-dev libgles-dev libx11-dev libstb-dev xvfb xauth xdotool
               x11-utils desktop-file-utils valgrind appstream file sway grim wtype
               nlohmann-json3-dev weston libdecor-0-plugin-1-cairo tesseract-ocr openbox)
@@ -158,32 +157,7 @@ case "$mode" in
     ;;
 esac
 
-# Each wanted package once, and only those not installed yet.
-if [ "$haveApt" = 1 ]; then
-  declare -A seen=()
-  missing=()
-  for pkg in "${wanted[@]}"; do
-    [ -n "${seen[$pkg]:-}" ] && continue
-    seen[$pkg]=1
-    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-    [ "$status" = "install ok installed" ] || missing+=("$pkg")
-  done
-  if [ "${#missing[@]}" -gt 0 ]; then
-    if [ "$isRoot" = 1 ]; then
-      log "installing ${missing[*]}"
-      export DEBIAN_FRONTEND=noninteractive
-      aptUpdate
-      apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 \
-        "${missing[@]}" >&2
-    else
-      echo "Velmora needs these Debian packages, which are not installed. As root, run:" >&2
-      echo "  su -c 'apt-get install --no-install-recommends ${missing[*]}'" >&2
-      echo "(or, where sudo is set up: sudo apt-get install --no-install-recommends ${missing[*]})" >&2
-      echo "Then run this command again." >&2
-      exit 1
-    fi
-  fi
-fi
+if [ "$haveApt" = 1 ]; then installMissing Velmora "${wanted[@]}"; fi
 [ "$mode" = fuzz ] && exit 0
 
 if [ "$sdlSource" = build ]; then

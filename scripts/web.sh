@@ -214,38 +214,11 @@ emscriptenVersion() { dpkg-query -W -f='${Version}' emscripten; }
 # SDL3 for Emscripten as a static library with video only; prints its CMake package folder.
 # The cache folder is named by SDL's and emscripten's versions; the newest complete one wins.
 buildSdl3() {
-  local emVersion dir found=""
-  emVersion=$(emscriptenVersion)
-  while read -r dir; do
-    [ -f "$dir/.complete" ] && found=$dir
-  done < <(printf '%s\n' "$webCache"/sdl3-*-emscripten-"$emVersion" | sort -V)
-  if [ -n "$found" ]; then
-    log "using cached $found"
-    echo "$found/lib/cmake/SDL3"
-    return 0
-  fi
-  local work fetched version srcDir prefix
-  work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-web-sdl3.XXXXXX")
-  log "fetching libsdl3 from $release"
-  if ! fetched=$(fetchDebianSource libsdl3 "$release" "$work"); then
-    rm -rf "$work"
-    return 1
-  fi
-  read -r version srcDir <<<"$fetched"
-  prefix="$webCache/sdl3-$version-emscripten-$emVersion"
-  log "building SDL3 $version for Emscripten into $prefix"
-  rm -rf "$prefix"
-  emcmake cmake -S "$srcDir" -B "$work/build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON \
-    -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF \
-    -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DIALOG=OFF \
-    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
-    -DSDL_GPU=OFF -DSDL_RENDER=OFF -DSDL_VULKAN=OFF -DSDL_VIDEO=ON -DSDL_OPENGLES=ON >&2
-  cmake --build "$work/build" -j "$jobs" >&2
-  cmake --install "$work/build" >&2
-  touch "$prefix/.complete"
-  rm -rf "$work"
+  local prefix
+  prefix=$(cachedSourceBuild --jobs "$jobs" "$webCache" sdl3 "-emscripten-$(emscriptenVersion)" \
+    libsdl3 "$release" -- emcmake cmake -G Ninja "${sdlCommonOptions[@]}" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
+    -DSDL_OPENGLES=ON) || return 1
   echo "$prefix/lib/cmake/SDL3"
 }
 

@@ -21,52 +21,18 @@ packages=(cmake ninja-build dpkg-dev debian-archive-keyring mingw-w64 gcc-mingw-
           g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils pkg-config libx11-dev
           libstb-dev libgtest-dev g++ libgl1-mesa-dri libglx-mesa0 icoutils librsvg2-bin python3-pefile)
 
-# cachedPrefix NAME: the newest complete cross-build NAME-VERSION in the cache.
-cachedPrefix() {
-  local dir found=""
-  while read -r dir; do
-    [ -f "$dir/.complete" ] && found=$dir
-  done < <(find "$cacheRoot" -mindepth 1 -maxdepth 1 -type d -name "$1-*" 2>/dev/null | sort -V)
-  [ -n "$found" ] && echo "$found"
-}
-
-# crossBuild NAME PACKAGE SUITE CMAKE-OPTION...: fetches Debian's source PACKAGE of SUITE,
-# cross-builds it for Windows and installs it into the cache; prints the prefix.
+# crossBuild NAME PACKAGE SUITE CMAKE-OPTION...: Debian's source PACKAGE of SUITE
+# cross-built for Windows into the cache, or the cached build; prints the prefix.
 crossBuild() {
-  local name=$1 package=$2 suite=$3 prefix
+  local name=$1 package=$2 suite=$3
   shift 3
-  if prefix=$(cachedPrefix "$name"); then
-    log "using cached $prefix"
-    echo "$prefix"
-    return 0
-  fi
-  local work fetched version srcDir
-  work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-win64-$name.XXXXXX")
-  log "fetching $package from $suite"
-  if ! fetched=$(fetchDebianSource "$package" "$suite" "$work"); then
-    rm -rf "$work"
-    return 1
-  fi
-  read -r version srcDir <<<"$fetched"
-  prefix="$cacheRoot/$name-$version"
-  log "cross-building $package $version into $prefix"
-  rm -rf "$prefix"
-  cmake -S "$srcDir" -B "$work/build" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >&2
-  cmake --build "$work/build" -j "$jobs" >&2
-  cmake --install "$work/build" >&2
-  touch "$prefix/.complete"
-  rm -rf "$work"
-  echo "$prefix"
+  cachedSourceBuild --jobs "$jobs" "$cacheRoot" "$name" "" "$package" "$suite" \
+    -- cmake -G Ninja --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
 buildSdl3() {
-  crossBuild sdl3 libsdl3 "$sdlRelease" \
-    -DSDL_SHARED=ON -DSDL_STATIC=OFF \
-    -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF \
-    -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DIALOG=OFF \
-    -DSDL_GPU=OFF -DSDL_RENDER=OFF -DSDL_VULKAN=OFF \
-    -DSDL_VIDEO=ON -DSDL_OPENGL=ON -DSDL_OPENGLES=OFF -DSDL_OFFSCREEN=ON
+  crossBuild sdl3 libsdl3 "$sdlRelease" "${sdlCommonOptions[@]}" \
+    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_OPENGL=ON -DSDL_OPENGLES=OFF -DSDL_OFFSCREEN=ON
 }
 
 buildGoogleTest() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/video_driver.h"
@@ -57,6 +58,22 @@ TEST(VideoDriverHint, LeavesWaylandOutOnlyWhereItCannotConnect) {
        {},
        kDebianDrivers,
        "x11,kmsdrm"},
+      {"an empty SDL_VIDEODRIVER is no choice",
+       {{"SDL_VIDEODRIVER", ""}},
+       {},
+       kDebianDrivers,
+       "x11,kmsdrm"},
+      // SDL reads SDL2's name only while SDL_VIDEO_DRIVER is unset.
+      {"SDL2's name beside an empty SDL_VIDEO_DRIVER is no choice",
+       {{"SDL_VIDEO_DRIVER", ""}, {"SDL_VIDEODRIVER", "x11"}},
+       {},
+       kDebianDrivers,
+       "x11,kmsdrm"},
+      {"the user's driver stands beside SDL2's name",
+       {{"SDL_VIDEO_DRIVER", "wayland"}, {"SDL_VIDEODRIVER", "x11"}},
+       {},
+       kDebianDrivers,
+       ""},
       {"an inherited connection", {{"WAYLAND_SOCKET", "5"}}, {}, kDebianDrivers, ""},
       {"the default display's socket",
        {{"XDG_RUNTIME_DIR", userRuntime}},
@@ -144,14 +161,18 @@ TEST(ChooseVideoDriver, SetsTheHintFromTheProcessEnvironmentAndFiles) {
   const std::string runtime = pattern;
   const struct {
     const char* name;
-    const char* userDriver;  // SDL_VIDEO_DRIVER, or null for unset
-    RuntimeEntry entry;      // at $XDG_RUNTIME_DIR/wayland-0
+    const char* userDriver;     // SDL_VIDEO_DRIVER, or null for unset
+    const char* oldNameDriver;  // SDL_VIDEODRIVER, or null for unset
+    RuntimeEntry entry;         // at $XDG_RUNTIME_DIR/wayland-0
     bool hintExpected;
   } cases[] = {
-      {"a compositor's socket", nullptr, RuntimeEntry::kSocket, false},
-      {"no socket", nullptr, RuntimeEntry::kNothing, true},
-      {"a file that is not a socket", nullptr, RuntimeEntry::kRegularFile, true},
-      {"the user's driver", "x11", RuntimeEntry::kNothing, false},
+      {"a compositor's socket", nullptr, nullptr, RuntimeEntry::kSocket, false},
+      {"no socket", nullptr, nullptr, RuntimeEntry::kNothing, true},
+      {"a file that is not a socket", nullptr, nullptr, RuntimeEntry::kRegularFile, true},
+      {"the user's driver", "x11", nullptr, RuntimeEntry::kNothing, false},
+      // SDL takes a hint below override priority only while its variable is unset.
+      {"an empty SDL_VIDEO_DRIVER", "", nullptr, RuntimeEntry::kNothing, true},
+      {"an empty SDL_VIDEO_DRIVER beside SDL2's x11", "", "x11", RuntimeEntry::kNothing, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,19 +181,20 @@ TEST(ChooseVideoDriver, SetsTheHintFromTheProcessEnvironmentAndFiles) {
     makeEntry(display, c.entry);
     // SDL's own copy of the environment changes too, so its hint sees the user's driver.
     SDL_setenv_unsafe("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER"}) {
-      SDL_unsetenv_unsafe(name);
-    }
-    if (c.userDriver) {
-      SDL_setenv_unsafe("SDL_VIDEO_DRIVER", c.userDriver, 1);
-    } else {
-      SDL_unsetenv_unsafe("SDL_VIDEO_DRIVER");
+    for (const char* name : {"WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) SDL_unsetenv_unsafe(name);
+    for (const auto& [name, value] : {std::pair{"SDL_VIDEO_DRIVER", c.userDriver},
+                                      std::pair{"SDL_VIDEODRIVER", c.oldNameDriver}}) {
+      if (value) {
+        SDL_setenv_unsafe(name, value, 1);
+      } else {
+        SDL_unsetenv_unsafe(name);
+      }
     }
     SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
 
     chooseVideoDriver();
     const char* hint = SDL_GetHint(SDL_HINT_VIDEO_DRIVER);
-    if (c.userDriver) {
+    if (c.userDriver && *c.userDriver) {
       ASSERT_NE(hint, nullptr);
       EXPECT_STREQ(hint, c.userDriver) << "the user's driver is read back unchanged";
     } else if (c.hintExpected) {
@@ -187,20 +209,28 @@ TEST(ChooseVideoDriver, SetsTheHintFromTheProcessEnvironmentAndFiles) {
     }
   }
   SDL_unsetenv_unsafe("SDL_VIDEO_DRIVER");
+  SDL_unsetenv_unsafe("SDL_VIDEODRIVER");
   SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
   std::filesystem::remove_all(runtime);
 }
 
-// A driver the program named itself outranks the choice made here.
+// A driver the program named itself outranks the choice made here; beside an empty
+// SDL_VIDEO_DRIVER only an override could name one, and that stands too.
 TEST(ChooseVideoDriver, KeepsADriverTheProgramNamed) {
   for (const char* name : {"SDL_VIDEO_DRIVER", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY",
                            "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"}) {
     SDL_unsetenv_unsafe(name);
   }
-  SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-  chooseVideoDriver();
-  EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_DRIVER), "offscreen");
-  SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+  for (const bool emptyVariable : {false, true}) {
+    SCOPED_TRACE(emptyVariable ? "SDL_VIDEO_DRIVER empty" : "SDL_VIDEO_DRIVER unset");
+    if (emptyVariable) SDL_setenv_unsafe("SDL_VIDEO_DRIVER", "", 1);
+    ASSERT_TRUE(SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "offscreen",
+                                        emptyVariable ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL));
+    chooseVideoDriver();
+    EXPECT_STREQ(SDL_GetHint(SDL_HINT_VIDEO_DRIVER), "offscreen");
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+  }
+  SDL_unsetenv_unsafe("SDL_VIDEO_DRIVER");
 }
 #endif
 

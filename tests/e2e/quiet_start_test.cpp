@@ -78,6 +78,8 @@ TEST(QuietStart, GoodX11StartPrintsNothing) {
       {"a Wayland display named, no runtime directory", {"WAYLAND_DISPLAY=wayland-1"}},
       {"a runtime directory with no compositor", {"XDG_RUNTIME_DIR=" + runtime.path}},
       {"the user's own choice of x11", {"SDL_VIDEO_DRIVER=x11"}},
+      {"an empty SDL_VIDEO_DRIVER", {"SDL_VIDEO_DRIVER="}},
+      {"an empty SDL_VIDEO_DRIVER beside SDL2's x11", {"SDL_VIDEO_DRIVER=", "SDL_VIDEODRIVER=x11"}},
   };
   for (const GoodStartCase& c : cases) {
     SCOPED_TRACE(c.name);
