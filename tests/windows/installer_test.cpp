@@ -2,6 +2,8 @@
 // of the suite's own, then the Start menu shortcut, the Apps entry and the installed copy
 // started; a silent uninstall; and an upgrade over an older version. The cases share the
 // prefix (a new one costs about 16 s on 2 cores) and each starts by clearing it of Velmora.
+// The suite has an X display of its own too, so it need not run alone: no other test's
+// window can be taken for the installed copy's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -52,6 +54,7 @@ std::string trimmed(std::string text) {
 
 // The suite's prefix and where Windows' per-user folders lie in it, as Linux paths.
 struct Prefix {
+  XServer screen;
   std::string display;
   std::vector<std::string> environment;  // NAME=value, for every Wine program of the suite
   fs::path root;
@@ -76,14 +79,21 @@ std::string windowsVariable(const Prefix& prefix, const std::string& name) {
   return trimmed(inPrefix(prefix, "wine cmd /c echo %" + name + "% 2>/dev/null"));
 }
 
-// Runs a Windows program and waits for every program of the prefix to end: an NSIS
-// uninstaller copies itself away and returns before its copy has done the work.
-int runToTheEnd(const Prefix& prefix, const std::string& program,
-                const std::vector<std::string>& arguments) {
+// Runs a Windows program to its end; its exit status.
+int runWindows(const Prefix& prefix, const std::string& program,
+               const std::vector<std::string>& arguments) {
   std::string line = "wine " + quoted(program);
   for (const std::string& argument : arguments) line += " " + quoted(argument);
   int status = -1;
   inPrefix(prefix, line + " >/dev/null 2>&1", &status);
+  return status;
+}
+
+// NOTE: an NSIS uninstaller copies itself away and returns at once; its copy does the work.
+// Waiting for the prefix's Wine server to end waits for that copy too.
+int runUninstaller(const Prefix& prefix, const std::string& program,
+                   const std::vector<std::string>& arguments) {
+  const int status = runWindows(prefix, program, arguments);
   inPrefix(prefix, "wineserver -w");
   return status;
 }
@@ -132,11 +142,13 @@ class WineInstallerTest : public testing::Test {
   // menu builder would write the Start menu shortcut into the real one.
   static void SetUpTestSuite() {
     auto made = std::make_unique<Prefix>();
-    made->display = setting("DISPLAY");
+    std::string error;
+    if (startXServer(made->screen, 1280, 1024, error)) made->display = made->screen.display;
     made->root = testOutputPath("wine-installer");
     fs::remove_all(made->root);
     fs::create_directories(made->root / "home");
-    made->environment = {"WINEPREFIX=" + (made->root / "prefix").string(),
+    made->environment = {"DISPLAY=" + made->display,
+                         "WINEPREFIX=" + (made->root / "prefix").string(),
                          "HOME=" + (made->root / "home").string(),
                          "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"};
     inPrefix(*made, "wineboot --init >/dev/null 2>&1");
@@ -151,13 +163,14 @@ class WineInstallerTest : public testing::Test {
   static void TearDownTestSuite() {
     inPrefix(*prefix_, "wineserver -k 2>/dev/null");
     fs::remove_all(prefix_->root / "prefix");
+    stopXServer(prefix_->screen);
     delete prefix_;
     prefix_ = nullptr;
   }
 
   // Every case starts with no Velmora in the prefix, cleared without its uninstaller.
   void SetUp() override {
-    ASSERT_FALSE(prefix_->display.empty()) << "the Wine tests need DISPLAY (their fixture sets it)";
+    ASSERT_FALSE(prefix_->display.empty()) << "no Xvfb display for the suite";
     ASSERT_FALSE(prefix_->programs.empty()) << "no %LOCALAPPDATA% in the new prefix";
     inPrefix(*prefix_,
              "wine reg delete " + quoted(kUninstallKey + "\\Velmora") + " /f >/dev/null 2>&1");
@@ -180,7 +193,7 @@ Prefix* WineInstallerTest::prefix_ = nullptr;
 
 TEST_F(WineInstallerTest, SilentInstallAddsTheShortcutAndTheAppsEntryAndTheCopyRuns) {
   const Prefix& prefix = *prefix_;
-  ASSERT_EQ(runToTheEnd(prefix, installer_, {"/S"}), 0);
+  ASSERT_EQ(runWindows(prefix, installer_, {"/S"}), 0);
 
   const fs::path folder = prefix.programs / "Velmora";
   EXPECT_EQ(filesIn(folder), kInstalledFiles);
@@ -236,7 +249,7 @@ TEST_F(WineInstallerTest, SilentInstallAddsTheShortcutAndTheAppsEntryAndTheCopyR
 
 TEST_F(WineInstallerTest, SilentUninstallRemovesWhatItInstalledAndNothingElse) {
   const Prefix& prefix = *prefix_;
-  ASSERT_EQ(runToTheEnd(prefix, installer_, {"/S", "/DESKTOP"}), 0);
+  ASSERT_EQ(runWindows(prefix, installer_, {"/S", "/DESKTOP"}), 0);
   const fs::path folder = prefix.programs / "Velmora";
   ASSERT_TRUE(fs::exists(prefix.desktop / "Velmora.lnk")) << "/DESKTOP made no desktop shortcut";
   // What is not the installer's: a file the user saved in its folder, a shortcut beside
@@ -256,7 +269,7 @@ TEST_F(WineInstallerTest, SilentUninstallRemovesWhatItInstalledAndNothingElse) {
     return match;
   }();
   ASSERT_EQ(command.size(), 3u) << entry->at("QuietUninstallString");
-  EXPECT_EQ(runToTheEnd(prefix, command[1], {command[2]}), 0);
+  EXPECT_EQ(runUninstaller(prefix, command[1], {command[2]}), 0);
 
   EXPECT_EQ(filesIn(folder), std::set<std::string>{"notes.txt"});
   EXPECT_FALSE(fs::exists(prefix.startMenu / "Velmora.lnk"));
@@ -271,14 +284,14 @@ TEST_F(WineInstallerTest, SilentUninstallRemovesWhatItInstalledAndNothingElse) {
 TEST_F(WineInstallerTest, InstallOverAnOlderVersionReplacesItInPlace) {
   const Prefix& prefix = *prefix_;
   // The older version, in a folder of the user's choosing, with the desktop shortcut.
-  ASSERT_EQ(runToTheEnd(prefix, olderInstaller_, {"/S", "/DESKTOP", "/D=" + kCustomFolder}), 0);
+  ASSERT_EQ(runWindows(prefix, olderInstaller_, {"/S", "/DESKTOP", "/D=" + kCustomFolder}), 0);
   const fs::path folder = unixPath(prefix, kCustomFolder);
   const auto older = uninstallEntry(prefix, "Velmora");
   ASSERT_TRUE(older.has_value());
   EXPECT_EQ(older->at("DisplayVersion"), setting("VELMORA_OLDER_VERSION"));
   ASSERT_TRUE(fs::exists(folder / "older_version_only.txt")) << "the older version's own file";
 
-  ASSERT_EQ(runToTheEnd(prefix, installer_, {"/S"}), 0);
+  ASSERT_EQ(runWindows(prefix, installer_, {"/S"}), 0);
   EXPECT_EQ(filesIn(folder), kInstalledFiles) << "not the new version's files alone";
   EXPECT_FALSE(fs::exists(prefix.programs / "Velmora")) << "installed beside the older version";
   const auto newer = uninstallEntry(prefix, "Velmora");
