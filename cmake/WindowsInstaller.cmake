@@ -2,7 +2,13 @@
 # staged copy of the install rules the ZIP is made from, so both carry the same files.
 # Built with everything else; on its own: cmake --build build-windows --target velmora_installer
 find_program(VELMORA_MAKENSIS makensis)
-set(VELMORA_WINDOWS_ICON "" CACHE FILEPATH "Icon (.ico) the installer carries; empty for NSIS's own")
+# The game's icon, where the Windows build has one, unless another is given.
+set(velmoraIcon "")
+if(EXISTS ${PROJECT_SOURCE_DIR}/app/windows/velmora.ico)
+  set(velmoraIcon ${PROJECT_SOURCE_DIR}/app/windows/velmora.ico)
+endif()
+set(VELMORA_WINDOWS_ICON "${velmoraIcon}" CACHE FILEPATH
+    "Icon (.ico) the installer carries; empty for NSIS's own")
 if(NOT VELMORA_MAKENSIS)
   if(VELMORA_BUILD_TESTS)
     message(FATAL_ERROR "The Windows tests check the installer, made with makensis, which was not "

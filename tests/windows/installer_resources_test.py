@@ -2,7 +2,8 @@
 """Checks what Windows reads from the installer before running it: a 64-bit program (Debian's
 Wine runs no 32-bit one), a manifest asking for no administrator rights, version information
 naming Velmora and its version, and, when the build gives an icon, that icon's sizes.
-    installer_resources_test.py SETUP.EXE VERSION [ICON.ico]"""
+    installer_resources_test.py SETUP.EXE VERSION [ICON.ico]
+    installer_resources_test.py --make-icon ICON.ico SIZE:PNG...   a test icon of PNG images"""
 import struct
 import sys
 
@@ -36,19 +37,33 @@ def resources(pe, typeId):
     return found
 
 
-def iconSizes(group):
-    """(width, height) of each entry of an icon directory: a .ico file's or a RT_GROUP_ICON's,
-    which share their layout but for the size of each entry's tail."""
-    _, _, count = struct.unpack_from("<HHH", group)
-    entrySize = (len(group) - 6) // count if count else 0
+def iconSizes(directory, entrySize):
+    """(width, height) of each entry of an icon directory: a .ico file's (16-byte entries) or
+    a RT_GROUP_ICON's (14-byte entries), which share their layout otherwise."""
+    _, _, count = struct.unpack_from("<HHH", directory)
     sizes = []
     for index in range(count):
-        width, height = struct.unpack_from("<BB", group, 6 + index * entrySize)
+        width, height = struct.unpack_from("<BB", directory, 6 + index * entrySize)
         sizes.append((width or 256, height or 256))
     return sorted(sizes)
 
 
+def makeIcon(path, images):
+    """Writes an .ico holding each SIZE:PNG as a PNG image, as Windows Vista and later read."""
+    pngs = [(int(size), open(png, "rb").read()) for size, png in (i.split(":", 1) for i in images)]
+    data = struct.pack("<HHH", 0, 1, len(pngs))
+    offset = 6 + 16 * len(pngs)
+    for size, png in pngs:
+        data += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
+    with open(path, "wb") as ico:
+        ico.write(data + b"".join(png for _, png in pngs))
+    return 0
+
+
 def main():
+    if sys.argv[1] == "--make-icon":
+        return makeIcon(sys.argv[2], sys.argv[3:])
     path, version = sys.argv[1], sys.argv[2]
     icon = sys.argv[3] if len(sys.argv) > 3 else ""
     pe = pefile.PE(path)
@@ -79,14 +94,14 @@ def main():
         faults.append("no icon group")
     elif icon:
         with open(icon, "rb") as ico:
-            expected = iconSizes(ico.read())
-        if iconSizes(groups[0]) != expected:
-            faults.append(f"icon sizes {iconSizes(groups[0])}, not the icon's {expected}")
+            expected = iconSizes(ico.read(), 16)
+        if iconSizes(groups[0], 14) != expected:
+            faults.append(f"icon sizes {iconSizes(groups[0], 14)}, not the icon's {expected}")
 
     for fault in faults:
         print(f"{path}: {fault}")
     if not faults:
-        print(f"{path}: AMD64, asInvoker, version {version}, icon {iconSizes(groups[0])}")
+        print(f"{path}: AMD64, asInvoker, version {version}, icon {iconSizes(groups[0], 14)}")
     return 1 if faults else 0
 
 
