@@ -18,11 +18,13 @@ state="$build/wine-run"
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$state"
 
-# alive PIDFILE NAME: whether the process recorded in PIDFILE is still the program NAME.
+# alive PIDFILE NAME: whether the process recorded in PIDFILE is still the program whose
+# name starts with NAME (the kernel keeps 15 characters of it).
 alive() {
-  local pid
+  local pid name
   pid=$(cat "$1" 2>/dev/null) || return 1
-  [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$2" ]
+  name=$(cat "/proc/$pid/comm" 2>/dev/null) || return 1
+  [[ "$name" == "$2"* ]]
 }
 
 # stopRecorded PIDFILE NAME: ends the process recorded in PIDFILE, if it is still NAME.
@@ -91,7 +93,7 @@ desktopStart() {
   local holder=$1
   useDisplay
   [ -n "${DISPLAY:-}" ] || { echo "no test display is running"; exit 1; }
-  stopRecorded "$state/holder.pid" wine64-preloader
+  stopRecorded "$state/holder.pid" velmora_hold
   setsid wine "$holder" </dev/null >/dev/null 2>&1 &
   echo "$!" >"$state/holder.pid"
   # The holder is up once its desktop window is: wait for Wine's explorer to answer.
@@ -100,7 +102,7 @@ desktopStart() {
 }
 
 desktopStop() {
-  stopRecorded "$state/holder.pid" wine64-preloader
+  stopRecorded "$state/holder.pid" velmora_hold
   wineserver -k 2>/dev/null || true
 }
 
