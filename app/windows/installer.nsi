@@ -14,6 +14,7 @@
 
 Target amd64-unicode
 SetCompressor /SOLID lzma
+SetDateSave off  ; installed files get the install's time, and the same sources the same installer
 RequestExecutionLevel user
 ManifestDPIAware true
 
