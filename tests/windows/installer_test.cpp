@@ -32,6 +32,7 @@ const std::string kCustomFolder = R"(C:\Games\Velmora)";
 // What the installer puts into its folder: the ZIP's files and the uninstaller.
 const std::set<std::string> kInstalledFiles = {"LICENSE", "README.txt", "SDL3.dll", "velmora.exe",
                                                "uninstall.exe"};
+const std::string kStatusTitle = "^Velmora  [|]";  // the game's title once it runs
 constexpr double kStartSeconds = 60.0;
 
 std::string setting(const char* name) {
@@ -115,6 +116,24 @@ std::optional<std::map<std::string, std::string>> uninstallEntry(const Prefix& p
     if (std::regex_match(clean, match, valueLine)) values[match[1]] = match[2];
   }
   return values;
+}
+
+// The first shown window whose name matches `pattern` (xdotool's regular expression),
+// waited for while `process` runs; empty if none came.
+std::string waitForWindow(const Prefix& prefix, const std::string& pattern, Child& process) {
+  const double deadline = nowSeconds() + kStartSeconds;
+  while (nowSeconds() < deadline) {
+    const std::string window =
+        trimmed(runOnDisplay(prefix.display, "xdotool search --onlyvisible --name " +
+                                                 quoted(pattern) + " 2>/dev/null | head -n 1"));
+    if (!window.empty()) return window;
+    if (waitForExit(process, 0.05).has_value()) break;
+  }
+  return "";
+}
+
+std::string windowName(const Prefix& prefix, const std::string& window) {
+  return trimmed(runOnDisplay(prefix.display, "xdotool getwindowname " + window + " 2>/dev/null"));
 }
 
 std::set<std::string> filesIn(const fs::path& folder) {
@@ -230,16 +249,9 @@ TEST_F(WineInstallerTest, SilentInstallAddsTheShortcutAndTheAppsEntryAndTheCopyR
   Child game =
       startChild({"wine", (folder / "velmora.exe").string()}, prefix.environment,
                  {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, testOutputPath("wine-installed.log"));
-  std::string window;
-  const double deadline = nowSeconds() + kStartSeconds;
-  while (nowSeconds() < deadline) {
-    window = trimmed(runOnDisplay(prefix.display,
-                                  "xdotool search --onlyvisible --name '^Velmora  [|]' 2>/dev/null"
-                                  " | head -n 1"));
-    if (!window.empty() || waitForExit(game, 0.05).has_value()) break;
-  }
+  const std::string window = waitForWindow(prefix, kStatusTitle, game);
   ASSERT_FALSE(window.empty()) << "the installed copy showed no window with a status title";
-  EXPECT_EQ(trimmed(runOnDisplay(prefix.display, "xdotool getwindowname " + window)), kStartTitle);
+  EXPECT_EQ(windowName(prefix, window), kStartTitle);
   runOnDisplay(prefix.display, "xdotool key --window " + window + " Escape");
   const std::optional<int> code = waitForExit(game, 10.0);
   stopChild(game);
@@ -301,6 +313,44 @@ TEST_F(WineInstallerTest, InstallOverAnOlderVersionReplacesItInPlace) {
   EXPECT_TRUE(shortcutLeadsTo(prefix.startMenu / "Velmora.lnk", kCustomFolder + "\\velmora.exe"));
   EXPECT_TRUE(shortcutLeadsTo(prefix.desktop / "Velmora.lnk", kCustomFolder + "\\velmora.exe"))
       << "the upgrade dropped the desktop shortcut the older version had";
+}
+
+// A person clicking through: Next on the components page, Install on the folder page, and
+// Finish with "Start Velmora" ticked, as it is unless unticked, installs and starts the game.
+TEST_F(WineInstallerTest, EnterThroughThePagesInstallsAndStartsTheGame) {
+  const Prefix& prefix = *prefix_;
+  Child setup = startChild({"wine", installer_}, prefix.environment, {"WAYLAND_DISPLAY"},
+                           testOutputPath("wine-setup.log"));
+  const std::string page =
+      waitForWindow(prefix, "^Velmora " + setting("VELMORA_VERSION") + " Setup", setup);
+  ASSERT_FALSE(page.empty()) << "the installer showed no window";
+  // Return presses the default button; presses while files are copied do nothing.
+  std::string game;
+  const double deadline = nowSeconds() + kStartSeconds;
+  while (game.empty() && nowSeconds() < deadline) {
+    runOnDisplay(prefix.display, "xdotool key --window " + page + " Return 2>/dev/null");
+    sleepSeconds(1.0);
+    game = trimmed(runOnDisplay(prefix.display, "xdotool search --onlyvisible --name " +
+                                                    quoted(kStatusTitle) +
+                                                    " 2>/dev/null | head -n 1"));
+  }
+  ASSERT_FALSE(game.empty()) << "Finish did not start the game";
+  EXPECT_EQ(windowName(prefix, game), kStartTitle);
+  const std::optional<int> code = waitForExit(setup, 10.0);
+  EXPECT_TRUE(code.has_value() && *code == 0) << "the installer did not end with code 0";
+  EXPECT_EQ(filesIn(prefix.programs / "Velmora"), kInstalledFiles);
+  EXPECT_TRUE(uninstallEntry(prefix, "Velmora").has_value());
+
+  runOnDisplay(prefix.display, "xdotool key --window " + game + " Escape");
+  int shown = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    runOnDisplay(prefix.display, "xdotool getwindowname " + game + " >/dev/null 2>&1", &shown);
+    if (shown != 0) break;
+    sleepSeconds(0.1);
+  }
+  EXPECT_NE(shown, 0) << "the game's window stayed 10 s after ESC";
+  stopChild(setup);
+  inPrefix(prefix, "wineserver -w");
 }
 
 }  // namespace
