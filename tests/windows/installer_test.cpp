@@ -90,15 +90,6 @@ int runWindows(const Prefix& prefix, const std::string& program,
   return status;
 }
 
-// NOTE: an NSIS uninstaller copies itself away and returns at once; its copy does the work.
-// Waiting for the prefix's Wine server to end waits for that copy too.
-int runUninstaller(const Prefix& prefix, const std::string& program,
-                   const std::vector<std::string>& arguments) {
-  const int status = runWindows(prefix, program, arguments);
-  inPrefix(prefix, "wineserver -w");
-  return status;
-}
-
 // The values of the uninstall key NAME, or nothing when there is no such key.
 std::optional<std::map<std::string, std::string>> uninstallEntry(const Prefix& prefix,
                                                                  const std::string& name) {
@@ -116,6 +107,21 @@ std::optional<std::map<std::string, std::string>> uninstallEntry(const Prefix& p
     if (std::regex_match(clean, match, valueLine)) values[match[1]] = match[2];
   }
   return values;
+}
+
+// NOTE: an NSIS uninstaller copies itself away and returns at once; its copy does the work.
+// Waits until the files, the shortcuts and the key are gone, or 30 s have passed.
+void waitForUninstall(const Prefix& prefix, const fs::path& folder) {
+  const auto removed = [&] {
+    for (const std::string& name : kInstalledFiles) {
+      if (fs::exists(folder / name)) return false;
+    }
+    return !fs::exists(prefix.startMenu / "Velmora.lnk") &&
+           !fs::exists(prefix.desktop / "Velmora.lnk") &&
+           !uninstallEntry(prefix, "Velmora").has_value();
+  };
+  const double deadline = nowSeconds() + 30.0;
+  while (!removed() && nowSeconds() < deadline) sleepSeconds(0.1);
 }
 
 // The first shown window whose name matches `pattern` (xdotool's regular expression),
@@ -281,7 +287,8 @@ TEST_F(WineInstallerTest, SilentUninstallRemovesWhatItInstalledAndNothingElse) {
     return match;
   }();
   ASSERT_EQ(command.size(), 3u) << entry->at("QuietUninstallString");
-  EXPECT_EQ(runUninstaller(prefix, command[1], {command[2]}), 0);
+  EXPECT_EQ(runWindows(prefix, command[1], {command[2]}), 0);
+  waitForUninstall(prefix, folder);
 
   EXPECT_EQ(filesIn(folder), std::set<std::string>{"notes.txt"});
   EXPECT_FALSE(fs::exists(prefix.startMenu / "Velmora.lnk"));
@@ -329,7 +336,7 @@ TEST_F(WineInstallerTest, EnterThroughThePagesInstallsAndStartsTheGame) {
   const double deadline = nowSeconds() + kStartSeconds;
   while (game.empty() && nowSeconds() < deadline) {
     runOnDisplay(prefix.display, "xdotool key --window " + page + " Return 2>/dev/null");
-    sleepSeconds(1.0);
+    sleepSeconds(0.5);
     game = trimmed(runOnDisplay(prefix.display, "xdotool search --onlyvisible --name " +
                                                     quoted(kStatusTitle) +
                                                     " 2>/dev/null | head -n 1"));
@@ -350,7 +357,6 @@ TEST_F(WineInstallerTest, EnterThroughThePagesInstallsAndStartsTheGame) {
   }
   EXPECT_NE(shown, 0) << "the game's window stayed 10 s after ESC";
   stopChild(setup);
-  inPrefix(prefix, "wineserver -w");
 }
 
 }  // namespace
