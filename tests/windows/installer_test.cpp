@@ -63,6 +63,7 @@ struct Prefix {
   fs::path programs;         // %LOCALAPPDATA%\Programs
   fs::path startMenu;        // the user's Start menu programs
   fs::path desktop;
+  fs::path customFolder;  // kCustomFolder
 };
 
 // Runs a shell command in the prefix's environment; its stdout.
@@ -72,12 +73,23 @@ std::string inPrefix(const Prefix& prefix, const std::string& command, int* stat
   return runOnDisplay(prefix.display, "env " + line + command, status);
 }
 
-fs::path unixPath(const Prefix& prefix, const std::string& windowsPath) {
-  return trimmed(inPrefix(prefix, "wine winepath -u " + quoted(windowsPath) + " 2>/dev/null"));
+// The lines of `text`, without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(trimmed(line));
+  return lines;
 }
 
-std::string windowsVariable(const Prefix& prefix, const std::string& name) {
-  return trimmed(inPrefix(prefix, "wine cmd /c echo %" + name + "% 2>/dev/null"));
+// The Linux paths of Windows paths, in one run of winepath.
+std::vector<fs::path> unixPaths(const Prefix& prefix, const std::vector<std::string>& paths) {
+  std::string line = "wine winepath -u";
+  for (const std::string& path : paths) line += " " + quoted(path);
+  std::vector<fs::path> found;
+  for (const std::string& path : linesOf(inPrefix(prefix, line + " 2>/dev/null"))) {
+    found.push_back(path);
+  }
+  return found;
 }
 
 // Runs a Windows program to its end; its exit status.
@@ -177,11 +189,23 @@ class WineInstallerTest : public testing::Test {
                          "HOME=" + (made->root / "home").string(),
                          "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"};
     inPrefix(*made, "wineboot --init >/dev/null 2>&1");
-    made->localAppData = windowsVariable(*made, "LOCALAPPDATA");
-    made->programs = unixPath(*made, made->localAppData + "\\Programs");
-    made->startMenu = unixPath(
-        *made, windowsVariable(*made, "APPDATA") + R"(\Microsoft\Windows\Start Menu\Programs)");
-    made->desktop = unixPath(*made, windowsVariable(*made, "USERPROFILE") + "\\Desktop");
+    // Where the per-user folders are, asked of one cmd and one winepath.
+    const std::vector<std::string> folders = linesOf(inPrefix(
+        *made,
+        "wine cmd /c 'echo %LOCALAPPDATA%&& echo %APPDATA%&& echo %USERPROFILE%' 2>/dev/null"));
+    if (folders.size() == 3) {
+      made->localAppData = folders[0];
+      const std::vector<fs::path> paths =
+          unixPaths(*made, {folders[0] + "\\Programs",
+                            folders[1] + R"(\Microsoft\Windows\Start Menu\Programs)",
+                            folders[2] + "\\Desktop", kCustomFolder});
+      if (paths.size() == 4) {
+        made->programs = paths[0];
+        made->startMenu = paths[1];
+        made->desktop = paths[2];
+        made->customFolder = paths[3];
+      }
+    }
     prefix_ = made.release();
   }
 
@@ -196,11 +220,12 @@ class WineInstallerTest : public testing::Test {
   // Every case starts with no Velmora in the prefix, cleared without its uninstaller.
   void SetUp() override {
     ASSERT_FALSE(prefix_->display.empty()) << "no Xvfb display for the suite";
-    ASSERT_FALSE(prefix_->programs.empty()) << "no %LOCALAPPDATA% in the new prefix";
+    ASSERT_FALSE(prefix_->programs.empty() || prefix_->customFolder.empty())
+        << "the new prefix's folders were not found";
     inPrefix(*prefix_,
              "wine reg delete " + quoted(kUninstallKey + "\\Velmora") + " /f >/dev/null 2>&1");
     fs::remove_all(prefix_->programs / "Velmora");
-    fs::remove_all(unixPath(*prefix_, kCustomFolder));
+    fs::remove_all(prefix_->customFolder);
     fs::remove(prefix_->startMenu / "Velmora.lnk");
     fs::remove(prefix_->desktop / "Velmora.lnk");
     installer_ = setting("VELMORA_INSTALLER");
@@ -304,7 +329,7 @@ TEST_F(WineInstallerTest, InstallOverAnOlderVersionReplacesItInPlace) {
   const Prefix& prefix = *prefix_;
   // The older version, in a folder of the user's choosing, with the desktop shortcut.
   ASSERT_EQ(runWindows(prefix, olderInstaller_, {"/S", "/DESKTOP", "/D=" + kCustomFolder}), 0);
-  const fs::path folder = unixPath(prefix, kCustomFolder);
+  const fs::path& folder = prefix.customFolder;
   const auto older = uninstallEntry(prefix, "Velmora");
   ASSERT_TRUE(older.has_value());
   EXPECT_EQ(older->at("DisplayVersion"), setting("VELMORA_OLDER_VERSION"));
