@@ -12,7 +12,7 @@
 ;   STAGE     the staged install        FILES     the list of its files (velmoraFiles)
 ;   OUTFILE   the installer to write    ICON      the icon, when there is one
 
-Target amd64-unicode
+Target amd64-unicode  ; a 64-bit installer for a 64-bit game; Debian's Wine runs no 32-bit one
 SetCompressor /SOLID lzma
 SetDateSave off  ; installed files get the install's time, and the same sources the same installer
 RequestExecutionLevel user
