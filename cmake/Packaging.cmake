@@ -26,6 +26,8 @@ if(WIN32)
   set(VELMORA_ZIP_NAME velmora-${PROJECT_VERSION}-win64)  # CPack changes its own variable
   set(CPACK_PACKAGE_FILE_NAME ${VELMORA_ZIP_NAME})
   set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
+  # The installer, for those who want a Start menu entry and an uninstaller.
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

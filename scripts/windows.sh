@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The 64-bit Windows build, cross-compiled with mingw-w64 and tested under Wine: installs
 # what is missing, cross-builds SDL3 and GoogleTest from Debian's source packages into a
-# per-version cache, builds the game, its tests and the ZIP package into build-windows/,
-# and runs the tests under Wine on a private Xvfb display. Ends with CTest's summary line.
+# per-version cache, builds the game, its tests, the installer and the ZIP package into
+# build-windows/, and runs the tests under Wine with CTest. Ends with CTest's summary line.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +19,8 @@ log() { echo "[windows] ${SECONDS} s: $*" >&2; }
 
 packages=(cmake ninja-build dpkg-dev debian-archive-keyring mingw-w64 gcc-mingw-w64-x86-64-posix
           g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils pkg-config libx11-dev
-          libstb-dev libgtest-dev g++ libgl1-mesa-dri libglx-mesa0 icoutils librsvg2-bin python3-pefile)
+          libstb-dev libgtest-dev g++ libgl1-mesa-dri libglx-mesa0 icoutils librsvg2-bin nsis
+          python3-pefile)
 
 # crossBuild NAME PACKAGE SUITE CMAKE-OPTION...: Debian's source PACKAGE of SUITE
 # cross-built for Windows into the cache, or the cached build; prints the prefix.
@@ -43,49 +44,6 @@ buildGoogleTest() {
     -DCMAKE_CXX_STANDARD=20
 }
 
-# Wine runs in its own prefix inside the build tree, on a private Xvfb display.
-xvfbPid=""
-holderPid=""
-cleanUp() {
-  [ -n "$holderPid" ] && kill "$holderPid" 2>/dev/null
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
-  [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-  return 0
-}
-
-startDisplay() {
-  local numberFile="$build/xvfb-display"
-  rm -f "$numberFile"
-  # Xvfb writes its display number once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numberFile" \
-    >/dev/null 2>&1 &
-  xvfbPid=$!
-  local tries=0
-  until [ -s "$numberFile" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 200 ] || { log "Xvfb did not start"; return 1; }
-    sleep 0.05
-  done
-  DISPLAY=":$(head -n 1 "$numberFile")"
-  export DISPLAY
-  log "Xvfb on $DISPLAY"
-}
-
-# NOTE: the prefix must be made before anything else starts a Wine server, and Wine's
-# services must be up before the build runs test discovery under Wine, or discovery waits
-# for its timeout. The holder program keeps the server and the desktop process up for the
-# whole run. With no window manager, Managed=N stops Wine waiting 2 s on every window hide.
-startWine() {
-  export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    log "making the Wine prefix $WINEPREFIX"
-    wineboot --init >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  fi
-  wine "$build/velmora_hold_desktop.exe" >/dev/null 2>&1 &
-  holderPid=$!
-}
-
 main() {
   installMissing "The Windows build" "${packages[@]}"
   local sdlPrefix gtestPrefix
@@ -95,16 +53,12 @@ main() {
 
   log "configuring $build"
   (cd "$top" && cmake --preset windows -DCMAKE_PREFIX_PATH="$sdlPrefix;$gtestPrefix" >&2)
-  cmake --build "$build" -j "$jobs" --target velmora_hold_desktop >&2
-
-  trap cleanUp EXIT
-  startDisplay
-  startWine
   log "building"
   cmake --build "$build" -j "$jobs" >&2
 
+  # CTest's fixtures start the display, the Wine prefix and Wine's desktop, and stop them.
   log "testing under Wine"
-  ctest --test-dir "$build" --output-on-failure --no-label-summary -j "$jobs"
+  cd "$top" && ctest --preset windows -j "$jobs"
 }
 
 main "$@"
