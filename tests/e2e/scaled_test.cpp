@@ -12,14 +12,11 @@
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/hud_reading.h"
 #include "tests/e2e/scaled_picture.h"
+#include "tests/e2e/titles.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-const std::string kStartTitle =
-    "Velmora  |  Balls: 4/64  |  Lost: 0  |  SPACE Pause  |  R Reset  |  F11 Fullscreen  |  "
-    "ESC Exit";
-const std::string kPausedSuffix = "  |  PAUSED";
 constexpr int32_t kLargeScreenWidth = 1920;  // holds an 1800 x 1400 window
 constexpr int32_t kLargeScreenHeight = 1440;
 // Brought down to 900 x 700, a scaled picture differs from the scale-1 one only where an

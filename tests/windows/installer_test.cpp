@@ -18,15 +18,13 @@
 #include <vector>
 
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/titles.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kStartTitle =
-    "Velmora  |  Balls: 4/64  |  Lost: 0  |  SPACE Pause  |  R Reset  |  F11 Fullscreen  |  "
-    "ESC Exit";
 const std::string kUninstallKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
 const std::string kCustomFolder = R"(C:\Games\Velmora)";
 // What the installer puts into its folder: the ZIP's files and the uninstaller.

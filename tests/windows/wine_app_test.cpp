@@ -15,14 +15,11 @@
 
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/scaled_picture.h"
+#include "tests/e2e/titles.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-const std::string kStartTitle =
-    "Velmora  |  Balls: 4/64  |  Lost: 0  |  SPACE Pause  |  R Reset  |  F11 Fullscreen  |  "
-    "ESC Exit";
-const std::string kPausedSuffix = "  |  PAUSED";
 constexpr double kStartSeconds = 60.0;       // Wine's services start with the first program
 constexpr int32_t kLargeScreenWidth = 2048;  // holds 1800 x 1400 with Wine's frame at 200 %
 constexpr int32_t kLargeScreenHeight = 1600;
