@@ -4,11 +4,11 @@
 # the web page's README with the version in it.
 
 # Paths of this checkout stay out of what the compilers record (__FILE__, debug
-# information), so two checkouts in other folders build the same bytes. The build tree is
-# mapped first: it often lies inside the source tree.
+# information), so two checkouts in other folders build the same bytes. The build tree often
+# lies inside the source tree: it comes last, since the last map that matches wins.
 if(CMAKE_C_COMPILER_ID MATCHES "GNU|Clang" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  add_compile_options("-ffile-prefix-map=${PROJECT_BINARY_DIR}=build"
-                      "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+  add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+                      "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/ReleaseDate.cmake)

@@ -50,6 +50,10 @@ debianPackage() {
     cd /root/release
     tar -xzf "$name.tar.gz"
     cd "$name"
+    # What the package target needs beyond the game: dpkg-shlibdeps and file, which CPack
+    # uses to find the binaries.
+    apt-get update -q >/dev/null
+    apt-get install -y -q --no-install-recommends dpkg-dev file >/dev/null
     scripts/setup.sh run
     cmake --build build --target package
     apt-get install -y -q --no-install-recommends lintian >/dev/null
