@@ -247,10 +247,9 @@ main() {
   local commit version
   commit=$(git -C "$top" rev-parse HEAD)
   version=$(sed -n 's/^project(Velmora VERSION \([0-9][0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")
-  local out="$top/dist/$version" work
+  local out="$top/dist/$version"
   work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-release.XXXXXX")
-  # shellcheck disable=SC2064  # the folder is fixed now
-  trap "rm -rf --one-file-system '$work'" EXIT
+  trap cleanUp EXIT
 
   local started=$SECONDS
   buildRelease "$commit" "$out" "$work/first"
@@ -271,7 +270,24 @@ main() {
     compareBuilds "$out" "$again" || die "--twice: the builds differ (diffoscope above)"
   fi
   log "finished in $((SECONDS - started)) s"
+  finished=1
   echo "$out"
+}
+
+# The work folder goes at the end; after a failure its logs stay, the roots do not.
+work=""
+finished=0
+cleanUp() {
+  [ -n "$work" ] || return 0
+  local root
+  while read -r root; do
+    "$roots" remove "$root" || true
+  done < <(find "$work" -mindepth 2 -maxdepth 6 -name 'root-*' -type d -prune 2>/dev/null)
+  if [ "$finished" = 1 ]; then
+    rm -rf --one-file-system "$work"
+  else
+    log "the logs are kept in $work"
+  fi
 }
 
 main "$@"
