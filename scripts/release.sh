@@ -34,8 +34,8 @@ usage() {
 # --- One build ----------------------------------------------------------------------------
 
 # debianPackage RELEASE NUMBER SOURCE_TARBALL OUT WORK: the package built in a fresh root of
-# RELEASE from the tarball, checked there by that release's lintian; its dpkg -l goes to
-# WORK/dpkg-RELEASE.txt.
+# RELEASE from the tarball, checked there by that release's lintian; the root's packages
+# as they were when it was built go to WORK/dpkg-RELEASE.txt.
 debianPackage() {
   local release=$1 number=$2 tarball=$3 out=$4 work=$5
   local root="$work/root-$release" name
@@ -56,6 +56,7 @@ debianPackage() {
     apt-get install -y -q --no-install-recommends dpkg-dev file >/dev/null
     scripts/setup.sh run
     cmake --build build --target package
+    dpkg-query -W -f "\${Package} \${Version} \${Architecture}\n" >/root/release/dpkg-l.txt
     apt-get install -y -q --no-install-recommends lintian >/dev/null
     echo "== lintian"
     status=0
@@ -64,7 +65,6 @@ debianPackage() {
     grep -v "running with root privileges" <<<"$report" || true
     [ "$status" = 0 ] || { echo "FAIL: lintian reports errors or warnings"; exit 1; }
     cp build/velmora_*.deb /root/release/
-    dpkg -l >/root/release/dpkg-l.txt
   ' release "$name" >"$work/deb-$release.log" 2>&1 || {
     tail -n 60 "$work/deb-$release.log" >&2
     "$roots" remove "$root"
@@ -122,11 +122,12 @@ webFiles() {
   echo "velmora-$version-web.zip"
 }
 
-# installedVersions ADMINDIR PACKAGE...: "package version" of each installed one.
+# installedVersions ADMINDIR PACKAGE...: "package version architecture" of each installed one.
 installedVersions() {
   local admin=$1
   shift
-  dpkg-query --admindir="$admin" -W -f='${Package} ${Version}\n' "$@" 2>/dev/null || true
+  dpkg-query --admindir="$admin" -W -f='${Package} ${Version} ${Architecture}\n' "$@" 2>/dev/null ||
+    true
 }
 
 # buildInfo WORK: the tools behind each file, so a rebuilder can match them.
@@ -151,7 +152,7 @@ buildInfo() {
   for entry in "${kDebianReleases[@]}"; do
     release=${entry%%:*}
     echo
-    echo "== Debian ${entry#*:} package: dpkg -l of its $release root"
+    echo "== Debian ${entry#*:} package: the packages of its $release root"
     cat "$work/dpkg-$release.txt"
   done
 }
