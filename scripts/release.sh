@@ -96,9 +96,11 @@ windowsFiles() {
   echo "velmora-$version-win64.zip"
   local installer="velmora-$version-win64-setup.exe" target
   if [ ! -f "$build/$installer" ]; then
-    # The installer's target, if this tree has one.
-    target=$(cmake --build "$build" --target help 2>/dev/null |
-      sed -n 's/^\([A-Za-z0-9_]*\(installer\|setup\|nsis\)[A-Za-z0-9_]*\):.*/\1/p' | head -n 1)
+    # The installer's target, if this tree has one and neither the build nor the package
+    # made it.
+    target=$(ninja -C "$build" -t targets all 2>/dev/null |
+      sed -n 's/^\([A-Za-z0-9_]*\(installer\|setup\|nsis\)[A-Za-z0-9_]*\): phony$/\1/p' |
+      grep -v '^cmake_' | head -n 1 || true)
     [ -z "$target" ] || cmake --build "$build" --target "$target" >>"$work/windows.log" 2>&1 ||
       die "the Windows installer failed; the log is $work/windows.log"
   fi
