@@ -40,24 +40,34 @@ debianPackage() {
   local release=$1 number=$2 tarball=$3 out=$4 work=$5
   local root="$work/root-$release" name
   name=$(basename "$tarball" .tar.gz)
+  # The roots are made and entered with the usual umask (apt's download user must read
+  # what they copy in, the resolver's file among them); the package is built with the caller's.
+  local buildUmask
+  buildUmask=$(umask)
+  umask 022
   "$roots" make "$release" "$root" >/dev/null 2>&1
   mkdir -p "$root/root/release"
   cp "$tarball" "$root/root/release/"
   # shellcheck disable=SC2016  # expanded inside the root
   "$roots" run "$root" bash -euo pipefail -c '
     name=$1
+    buildUmask=$2
     export DEBIAN_FRONTEND=noninteractive
     cd /root/release
     tar -xzf "$name.tar.gz"
     cd "$name"
     # What the package target needs beyond the game: dpkg-shlibdeps and file, which CPack
-    # uses to find the binaries.
+    # uses to find the binaries. The first set-up installs the rest and SDL3; the game and
+    # its package are then built again from nothing with the caller'\''s umask.
     apt-get update -q >/dev/null
     apt-get install -y -q --no-install-recommends dpkg-dev file >/dev/null
     scripts/setup.sh run
-    cmake --build build --target package
     dpkg-query -W -f "\${Package} \${Version} \${Architecture}\n" >/root/release/dpkg-l.txt
     apt-get install -y -q --no-install-recommends lintian >/dev/null
+    rm -rf build
+    umask "$buildUmask"
+    scripts/setup.sh run
+    cmake --build build --target package
     echo "== lintian"
     status=0
     report=$(lintian --fail-on error,warning --tag-display-limit 0 build/velmora_*.deb 2>&1) ||
@@ -65,7 +75,7 @@ debianPackage() {
     grep -v "running with root privileges" <<<"$report" || true
     [ "$status" = 0 ] || { echo "FAIL: lintian reports errors or warnings"; exit 1; }
     cp build/velmora_*.deb /root/release/
-  ' release "$name" >"$work/deb-$release.log" 2>&1 || {
+  ' release "$name" "$buildUmask" >"$work/deb-$release.log" 2>&1 || {
     tail -n 60 "$work/deb-$release.log" >&2
     "$roots" remove "$root"
     die "the Debian $number package failed; the log is $work/deb-$release.log"
