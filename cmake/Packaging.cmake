@@ -17,7 +17,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # Packing stamps every entry with the source's time (cmake/SourceDate.cmake), read when
-# CPack runs; ZIPs are packed again in name order.
+# CPack runs; ZIPs are packed again in name order, and nothing in a package takes its rights
+# from the umask.
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY CONTENT [=[
 include("@PROJECT_SOURCE_DIR@/cmake/SourceDate.cmake")
 velmoraSourceDateEpoch("@PROJECT_SOURCE_DIR@" velmoraEpoch)
@@ -25,11 +26,14 @@ if(NOT velmoraEpoch STREQUAL "")
   set(ENV{SOURCE_DATE_EPOCH} "${velmoraEpoch}")
 endif()
 ]=])
-# Folders made while packing have these rights whatever the umask.
+# Folders made while packing have these rights whatever the umask, those CPack makes
+# itself included.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StagedFolders.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SortedZip.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SortedZip.cmake
+                              ${PROJECT_SOURCE_DIR}/cmake/DebMemberModes.cmake)
 
 if(WIN32)
   # Windows: one ZIP with a flat folder holding the game, SDL3.dll, the licence and a short

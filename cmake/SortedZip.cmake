@@ -1,6 +1,6 @@
 # Packs a folder into a ZIP whose entries are in name order, each stamped with the source's
-# time (SOURCE_DATE_EPOCH), so the same files give the same bytes whatever the file system
-# lists first. Two ways in:
+# time (SOURCE_DATE_EPOCH) in UTC, so the same files give the same bytes whatever the file
+# system lists first and wherever the clock is set. Two ways in:
 #   cmake -DZIP_FOLDER=DIR -DZIP_OUTPUT=FILE -DZIP_SOURCE=SOURCE_DIR -P SortedZip.cmake
 #       packs DIR's files under DIR's own name into FILE, stamped with SOURCE_DIR's time;
 #   as a CPack post-build script (CPACK_POST_BUILD_SCRIPTS), it packs each ZIP CPack made
@@ -20,8 +20,9 @@ function(sortedZip parent folder output epoch)
     set(epochEnv "SOURCE_DATE_EPOCH=${epoch}")
   endif()
   file(REMOVE "${output}")
+  # NOTE: a ZIP entry's DOS time is local time: UTC, or the time zone would change the bytes.
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env ${epochEnv}
+    COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC ${epochEnv}
             "${CMAKE_COMMAND}" -E tar cf "${output}" --format=zip -- ${entries}
     WORKING_DIRECTORY "${parent}" COMMAND_ERROR_IS_FATAL ANY)
 endfunction()

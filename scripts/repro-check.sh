@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The same bytes from another folder at a later time: the native Debian package of build/
-# and the Windows ZIP of build-windows/ are made again in build-repro/, with the build type,
+# and the Windows ZIP of build-windows/ are made again in build-repro/, under another umask,
+# time zone and locale, with the build type,
 # SDL3 and toolchain those trees found, and compared byte for byte. Only the game is built
 # again (no tests), so it costs a few compiles. Run it after scripts/windows.sh; a tree that
 # is not there is skipped with a note, and none there at all is a failure.
@@ -54,9 +55,14 @@ again() {
   local firstPackage secondPackage
   firstPackage=$(package "$first" "$glob")
   rm -rf "$tree"
-  cmake -S "$top" -B "$tree" "${options[@]}" >"$second/$name-configure.log" 2>&1 ||
-    { cat "$second/$name-configure.log" >&2; return 1; }
-  secondPackage=$(package "$tree" "$glob")
+  # Another umask, time zone and locale as well: each has changed bytes before.
+  secondPackage=$(
+    umask 077
+    export TZ=Pacific/Kiritimati LC_ALL=C
+    cmake -S "$top" -B "$tree" "${options[@]}" >"$second/$name-configure.log" 2>&1 ||
+      { cat "$second/$name-configure.log" >&2; exit 1; }
+    package "$tree" "$glob"
+  )
   if cmp -s "$firstPackage" "$secondPackage"; then
     log "$name: $(basename "$firstPackage") is the same bytes from $tree"
     return 0
