@@ -2,7 +2,8 @@
 # time (SOURCE_DATE_EPOCH) in UTC, so the same files give the same bytes whatever the file
 # system lists first and wherever the clock is set. Two ways in:
 #   cmake -DZIP_FOLDER=DIR -DZIP_OUTPUT=FILE -DZIP_SOURCE=SOURCE_DIR -P SortedZip.cmake
-#       packs DIR's files under DIR's own name into FILE, stamped with SOURCE_DIR's time;
+#       packs DIR's files, none of them a program, under DIR's own name into FILE, stamped
+#       with SOURCE_DIR's time;
 #   as a CPack post-build script (CPACK_POST_BUILD_SCRIPTS), it packs each ZIP CPack made
 #       again from CPack's staging folder, since CPack adds entries in directory order.
 cmake_minimum_required(VERSION 3.25)
@@ -30,6 +31,11 @@ endfunction()
 if(DEFINED ZIP_FOLDER)
   get_filename_component(parent "${ZIP_FOLDER}" DIRECTORY)
   get_filename_component(folder "${ZIP_FOLDER}" NAME)
+  # The folder holds copies, made with the builder's umask, and no program: rw-r--r-- each.
+  file(GLOB_RECURSE copies LIST_DIRECTORIES false "${ZIP_FOLDER}/*")
+  foreach(copy IN LISTS copies)
+    file(CHMOD "${copy}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endforeach()
   velmoraSourceDateEpoch("${ZIP_SOURCE}" epoch)
   sortedZip("${parent}" "${folder}" "${ZIP_OUTPUT}" "${epoch}")
 elseif(DEFINED CPACK_PACKAGE_FILES)
