@@ -56,8 +56,9 @@ main() {
   prefix="$cacheRoot/sdl3-$version-$features"
   log "building into $prefix"
   rm -rf "$prefix"
+  # The temporary folder's name stays out of the library (SDL's asserts name their files).
   cmake -S "$srcDir" -B "$work/build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="-ffile-prefix-map=$work=sdl3-build" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_INSTALL_LIBDIR=lib \
     -DSDL_SHARED=ON -DSDL_STATIC=OFF \

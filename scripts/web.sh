@@ -131,8 +131,10 @@ buildSdl3() {
   prefix="$webCache/sdl3-$version-emscripten-$emVersion"
   log "building SDL3 $version for Emscripten into $prefix"
   rm -rf "$prefix"
+  # The temporary folder's name stays out of the game (SDL's asserts name their files).
   emcmake cmake -S "$srcDir" -B "$work/build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$work=sdl3-build" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON \
     -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF \
     -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DIALOG=OFF \

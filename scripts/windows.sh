@@ -51,8 +51,11 @@ crossBuild() {
   prefix="$cacheRoot/$name-$version"
   log "cross-building $package $version into $prefix"
   rm -rf "$prefix"
+  # The temporary folder's name stays out of the binaries (SDL's asserts name their files).
   cmake -S "$srcDir" -B "$work/build" -G Ninja --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >&2
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$work=$name-build" \
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$work=$name-build" "$@" >&2
   cmake --build "$work/build" -j "$jobs" >&2
   cmake --install "$work/build" >&2
   touch "$prefix/.complete"
