@@ -51,11 +51,13 @@ crossBuild() {
   prefix="$cacheRoot/$name-$version"
   log "cross-building $package $version into $prefix"
   rm -rf "$prefix"
-  # The temporary folder's name stays out of the binaries (SDL's asserts name their files).
+  # Neither the temporary folder's name (SDL's asserts name their files) nor the time of the
+  # link goes into the DLLs, so every fresh build of them is the same bytes.
   cmake -S "$srcDir" -B "$work/build" -G Ninja --toolchain "$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DCMAKE_C_FLAGS="-ffile-prefix-map=$work=$name-build" \
-    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$work=$name-build" "$@" >&2
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$work=$name-build" \
+    -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp "$@" >&2
   cmake --build "$work/build" -j "$jobs" >&2
   cmake --install "$work/build" >&2
   touch "$prefix/.complete"
@@ -63,8 +65,10 @@ crossBuild() {
   echo "$prefix"
 }
 
+# NOTE: named apart from the builds made before they were reproducible, which the ZIP
+# would otherwise keep carrying.
 buildSdl3() {
-  crossBuild sdl3 libsdl3 "$sdlRelease" \
+  crossBuild sdl3-reproducible libsdl3 "$sdlRelease" \
     -DSDL_SHARED=ON -DSDL_STATIC=OFF \
     -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_DOCS=OFF \
     -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF -DSDL_DIALOG=OFF \
