@@ -148,9 +148,9 @@ buildInfo() {
   echo "Velmora release built from commit $commit"
   echo "SOURCE_DATE_EPOCH=$epoch"
   echo
-  echo "== Windows ZIP and installer: this machine's cross tools"
-  installedVersions /var/lib/dpkg mingw-w64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    mingw-w64-x86-64-dev nsis wine cmake ninja-build
+  echo "== Source tarball, Windows ZIP and installer: this machine's tools"
+  installedVersions /var/lib/dpkg git gzip mingw-w64 g++-mingw-w64-x86-64-posix \
+    binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nsis wine cmake ninja-build
   echo
   echo "== Web ZIP: the Debian 13 root of scripts/web.sh"
   local webRoot
