@@ -45,7 +45,8 @@ debianPackage() {
   local buildUmask
   buildUmask=$(umask)
   umask 022
-  "$roots" make "$release" "$root" >/dev/null 2>&1
+  "$roots" make "$release" "$root" >"$work/deb-$release.log" 2>&1 ||
+    die "making the Debian $number root failed; the log is $work/deb-$release.log"
   mkdir -p "$root/root/release"
   cp "$tarball" "$root/root/release/"
   # shellcheck disable=SC2016  # expanded inside the root
@@ -75,7 +76,7 @@ debianPackage() {
     grep -v "running with root privileges" <<<"$report" || true
     [ "$status" = 0 ] || { echo "FAIL: lintian reports errors or warnings"; exit 1; }
     cp build/velmora_*.deb /root/release/
-  ' release "$name" "$buildUmask" >"$work/deb-$release.log" 2>&1 || {
+  ' release "$name" "$buildUmask" >>"$work/deb-$release.log" 2>&1 || {
     tail -n 60 "$work/deb-$release.log" >&2
     "$roots" remove "$root"
     die "the Debian $number package failed; the log is $work/deb-$release.log"
