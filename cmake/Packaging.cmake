@@ -1,5 +1,5 @@
 # Packages made with CPack from the install rules: `cmake --build build --target package`.
-# Debian and the like: build/velmora_VERSION_ARCH.deb, whose dependencies dpkg-shlibdeps
+# Debian and the like: build/velmora_VERSION-REVISION_ARCH.deb, whose dependencies dpkg-shlibdeps
 # reads from the binary and the private SDL3 it carries.
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "The Velmora authors")
@@ -16,6 +16,24 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "It needs an OpenGL driver that offers the fixed-function pipeline.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+# Packing stamps every entry with the source's time (cmake/SourceDate.cmake), read when
+# CPack runs; ZIPs are packed again in name order, and nothing in a package takes its rights
+# from the umask.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY CONTENT [=[
+include("@PROJECT_SOURCE_DIR@/cmake/SourceDate.cmake")
+velmoraSourceDateEpoch("@PROJECT_SOURCE_DIR@" velmoraEpoch)
+if(NOT velmoraEpoch STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} "${velmoraEpoch}")
+endif()
+]=])
+# Folders made while packing have these rights whatever the umask, those CPack makes
+# itself included.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StagedFolders.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SortedZip.cmake
+                              ${PROJECT_SOURCE_DIR}/cmake/DebMemberModes.cmake)
 
 if(WIN32)
   # Windows: one ZIP with a flat folder holding the game, SDL3.dll, the licence and a short
@@ -31,9 +49,8 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE "${VELMORA_DEBIAN_REVISION}")
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -41,7 +58,7 @@ else()
     # The carried SDL3 answers for its own soname. The folder is relative to the staging
     # root, where CPack runs dpkg-shlibdeps; the $ORIGIN run path leads there as well.
     string(REGEX REPLACE "^/" "" stagedPrefix "${CPACK_PACKAGING_INSTALL_PREFIX}")
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${stagedPrefix}/${VELMORA_PRIVATE_LIBDIR}")
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${stagedPrefix}/${VELMORA_PACKAGE_PRIVATE_LIBDIR}")
     # Where the compositor leaves the title bar to the client (GNOME, weston), the carried SDL
     # draws it through libdecor, which it opens at run time, so dpkg-shlibdeps cannot see it;
     # libdecor in turn needs a plugin to draw with. A distribution's SDL3 package brings

@@ -204,7 +204,11 @@ buildIntoCache() {
   [ -f "$srcDir/CMakeLists.txt" ] || { libLog "unpacked $package has no CMakeLists.txt"; return 1; }
   prefix="$cache/$name-$version$suffix"
   libLog "building $package $version into $prefix"
-  "$@" -S "$srcDir" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" >&2 || return 1
+  # The scratch folder's name stays out of what is built (SDL's asserts name their files),
+  # so every fresh build of the same source is the same bytes.
+  local prefixMap="-ffile-prefix-map=$work=$name-build"
+  "$@" -S "$srcDir" -B "$work/build" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_C_FLAGS="$prefixMap" -DCMAKE_CXX_FLAGS="$prefixMap" >&2 || return 1
   if [ -n "$check" ]; then "$check" "$work/build" || return 1; fi
   cmake --build "$work/build" "${buildJobs[@]}" >&2 || return 1
   # Installed under the staging root, the files keep every path the prefix gives them.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it, on a fresh minimal root of RELEASE: lintian on the
-# .deb (no errors), a libdecor plugin among what a default install would bring (named in the
+# .deb (no errors, no warnings), a libdecor plugin among what a default install would bring (named in the
 # package's own Recommends when it carries SDL3), `apt-get install ./velmora_….deb` with Mesa
 # as the user's GL driver, the program started as the desktop entry's Exec names it, a few
 # frames on SDL's offscreen driver and a normal quit (exit code 0), then `apt-get purge`,
@@ -61,7 +61,7 @@ report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root 
 errors=$(grep -c '^E: ' <<<"$report" || true)
 warnings=$(grep -c '^W: ' <<<"$report" || true)
 log "lintian: $errors errors, $warnings warnings"
-[ "$errors" = 0 ] || die "lintian reports errors"
+[ "$((errors + warnings))" = 0 ] || die "lintian reports errors or warnings"
 lap lintian
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-package.XXXXXX")

@@ -31,8 +31,12 @@ crossBuild() {
     -- cmake -G Ninja --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
+# NOTE: named apart from the builds made before they were reproducible, which the ZIP
+# would otherwise keep carrying.
 buildSdl3() {
-  crossBuild sdl3 libsdl3 "$sdlRelease" "${sdlCommonOptions[@]}" \
+  # The time of the link stays out of the DLL, so every fresh build of it is the same bytes.
+  crossBuild sdl3-reproducible libsdl3 "$sdlRelease" "${sdlCommonOptions[@]}" \
+    -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp \
     -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_OPENGL=ON -DSDL_OPENGLES=OFF -DSDL_OFFSCREEN=ON
 }
 

@@ -44,7 +44,7 @@ endforeach()
 configure_file(${velmoraFavicon} ${PROJECT_BINARY_DIR}/favicon.png COPYONLY)
 
 # The ZIP to host: one folder with the page, the game's two files, the icon, the licence
-# and a short README.
+# and a short README that names the version, its entries in name order with the source's time.
 set(velmoraZipName velmora-${PROJECT_VERSION}-web)
 set(velmoraZipDir ${PROJECT_BINARY_DIR}/zip/${velmoraZipName})
 add_custom_command(
@@ -53,13 +53,14 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${velmoraZipDir}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html
           $<TARGET_FILE:velmora> $<TARGET_FILE_DIR:velmora>/velmora.wasm
-          ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/web/README.txt ${velmoraZipDir}
+          ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/web/README.txt ${velmoraZipDir}
   COMMAND ${CMAKE_COMMAND} -E copy ${velmoraFavicon} ${velmoraZipDir}/favicon.png
-  COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/zip
-          ${CMAKE_COMMAND} -E tar cf ${PROJECT_BINARY_DIR}/${velmoraZipName}.zip --format=zip
-          ${velmoraZipName}
-  DEPENDS velmora ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/README.txt
+  COMMAND ${CMAKE_COMMAND} -DZIP_FOLDER=${velmoraZipDir}
+          -DZIP_OUTPUT=${PROJECT_BINARY_DIR}/${velmoraZipName}.zip
+          -DZIP_SOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/SortedZip.cmake
+  DEPENDS velmora ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_BINARY_DIR}/web/README.txt
           ${PROJECT_SOURCE_DIR}/LICENSE ${velmoraFavicon}
+          ${PROJECT_SOURCE_DIR}/cmake/SortedZip.cmake
   COMMENT "Packing ${velmoraZipName}.zip"
   VERBATIM)
 add_custom_target(velmora_web_zip ALL DEPENDS ${PROJECT_BINARY_DIR}/${velmoraZipName}.zip)
