@@ -1,0 +1,132 @@
+// engines: chromium firefox webkit
+// What the page adds to the game, in every engine, written once over engine.mjs's page
+// interface: the fit on a small window and back, the Pause and Reset buttons by click, and a
+// lost WebGL context given back. Chromium's fuller cases are in phones, visitor and
+// context.test.mjs; these are the ones a different engine could break.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { advance, engineName, frames, launchEngine, waitFor, waitForGame } from './engine.mjs';
+import {
+  buildWeb, canvasLayout, countPixels, describeLayout, kHeight, kWidth, misfits, samePicture,
+} from './support.mjs';
+
+const isFrameGreen = (r, g, b) => g > 190 && r < 90 && b < 120;
+
+let browser;
+
+before(async () => {
+  browser = await launchEngine(buildWeb);
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+// Opens the page with the clock held and waits for the game's first frames.
+async function openHeld() {
+  const page = await browser.open('', { heldClock: true });
+  await waitForGame(page);
+  await frames(page, 3);
+  return page;
+}
+
+const text = (page, selector) =>
+  page.evaluate((query) => document.querySelector(query).textContent, selector);
+const pressed = (page) =>
+  page.evaluate(() => document.getElementById('pause').getAttribute('aria-pressed'));
+const shownStatus = (page) => page.evaluate(() => {
+  const status = document.getElementById('status');
+  return status.hidden ? '' : status.textContent;
+});
+
+describe(`the page in ${engineName}`, () => {
+  test('a small window shows the whole picture at 9 : 7 with no sideways scroll; a large ' +
+       'one 900 x 700 again', async (t) => {
+    const page = await browser.open('');
+    await waitForGame(page);
+    for (const [width, height] of [[640, 520], [1280, 900]]) {
+      await page.setViewport(width, height);
+      await frames(page, 5);
+      const shown = await canvasLayout(page);
+      t.diagnostic(`${width} x ${height}: ${describeLayout(shown)}`);
+      assert.deepEqual(misfits(shown), [], `${width} x ${height}`);
+      if (width >= 1280) {
+        assert.deepEqual([shown.width, shown.height, ...shown.buffer],
+                         [kWidth, kHeight, kWidth, kHeight]);
+      } else {
+        assert.ok(shown.width < kWidth, `${shown.width} CSS px wide in a ${width} px view`);
+      }
+      // Drawn at the new size, not a stretched or empty buffer: the window frames show.
+      const picture = await page.canvasImage(`fit-${width}x${height}`);
+      assert.ok(countPixels(picture, isFrameGreen) > 500,
+                `the window frames at ${width} x ${height}`);
+    }
+    assert.deepEqual(await page.problems(), []);
+    await page.close();
+  });
+
+  test('Pause pauses, Reset starts again and keeps the pause, Pause resumes, by click',
+       async () => {
+    const page = await openHeld();
+    const start = await page.canvasImage('buttons-start');
+    await advance(page, 400);
+
+    await page.click('#pause');
+    await advance(page, 16);
+    assert.match(await page.title(), /\| PAUSED$/);
+    assert.match(await text(page, '#line'), /^Balls: \d+\/\d+ \| Lost: \d+ \| PAUSED$/);
+    assert.equal(await pressed(page), 'true');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas',
+                 'a click leaves the keys to the game');
+    const paused = await page.canvasImage('buttons-paused');
+    await advance(page, 400);
+    assert.ok(samePicture(paused, await page.canvasImage('buttons-paused-2')),
+              'two paused frames are identical');
+
+    await page.click('#reset');
+    await advance(page, 400);
+    assert.match(await page.title(), /\| PAUSED$/, 'still paused after Reset');
+    assert.ok(samePicture(start, await page.canvasImage('buttons-reset')),
+              'after Reset the start picture, standing still');
+
+    await page.click('#pause');
+    await advance(page, 400);
+    assert.doesNotMatch(await page.title(), /PAUSED/);
+    assert.doesNotMatch(await text(page, '#line'), /PAUSED/);
+    assert.equal(await pressed(page), 'false');
+    assert.ok(!samePicture(start, await page.canvasImage('buttons-resumed')), 'it runs again');
+    assert.deepEqual(await page.problems(), []);
+    await page.close();
+  });
+
+  test('a lost context given back draws again from where it stood and moves on, with no ' +
+       'console error', async () => {
+    const page = await openHeld();
+    const start = await page.canvasImage('context-before');
+
+    // The game canvas's own WEBGL_lose_context: getContext hands back the context SDL made.
+    await page.evaluate(() => {
+      window.velmoraLose = document.getElementById('canvas').getContext('webgl')
+        .getExtension('WEBGL_lose_context');
+      window.velmoraLose.loseContext();
+    });
+    await waitFor(page, () => /interrupted/.test(document.getElementById('status').textContent),
+                  'the page to say the picture was interrupted');
+    const titleWhileLost = await page.title();
+    await advance(page, 400);
+    assert.equal(await page.title(), titleWhileLost,
+                 'the game stands still while the picture is lost');
+
+    await page.evaluate(() => window.velmoraLose.restoreContext());
+    await waitFor(page, () => document.getElementById('status').hidden, 'the message to go');
+    await frames(page, 3);
+    assert.ok(samePicture(start, await page.canvasImage('context-restored')),
+              'the restored picture is the one the game stood at');
+    await advance(page, 400);
+    assert.ok(!samePicture(start, await page.canvasImage('context-moving-on')),
+              'the game moves on after the restore');
+    assert.equal(await shownStatus(page), '');
+    assert.deepEqual(await page.problems(), []);
+    await page.close();
+  });
+});
