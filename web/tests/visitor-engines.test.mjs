@@ -34,6 +34,10 @@ const text = (page, selector) =>
   page.evaluate((query) => document.querySelector(query).textContent, selector);
 const pressed = (page) =>
   page.evaluate(() => document.getElementById('pause').getAttribute('aria-pressed'));
+// The game's WebGL error flag, read and cleared: the engines' own WebGL warnings reach no
+// console event in Firefox's BiDi nor WebKit's WebDriver, but the flag is in every engine.
+const glError = (page) =>
+  page.evaluate(() => document.getElementById('canvas').getContext('webgl').getError());
 const shownStatus = (page) => page.evaluate(() => {
   const status = document.getElementById('status');
   return status.hidden ? '' : status.textContent;
@@ -103,6 +107,7 @@ describe(`the page in ${engineName}`, () => {
        'console error', async () => {
     const page = await openHeld();
     const start = await page.canvasImage('context-before');
+    assert.equal(await glError(page), 0, 'no WebGL error before the loss');
 
     // The game canvas's own WEBGL_lose_context: getContext hands back the context SDL made.
     await page.evaluate(() => {
@@ -126,6 +131,7 @@ describe(`the page in ${engineName}`, () => {
     assert.ok(!samePicture(start, await page.canvasImage('context-moving-on')),
               'the game moves on after the restore');
     assert.equal(await shownStatus(page), '');
+    assert.equal(await glError(page), 0, 'no WebGL error in the restored context');
     assert.deepEqual(await page.problems(), []);
     await page.close();
   });
