@@ -1,7 +1,7 @@
 // engines: chromium firefox webkit
 // What the page adds to the game, in every engine, written once over engine.mjs's page
-// interface: the fit on a small window and back, the Pause and Reset buttons by click, and a
-// lost WebGL context given back. Chromium's fuller cases are in phones, visitor and
+// interface: the fit on a small window and back, the buttons by click, and a lost WebGL
+// context given back. Chromium's fuller cases are in phones, visitor and
 // context.test.mjs; these are the ones a different engine could break.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -99,6 +99,38 @@ describe(`the page in ${engineName}`, () => {
     assert.doesNotMatch(await text(page, '#line'), /PAUSED/);
     assert.equal(await pressed(page), 'false');
     assert.ok(!samePicture(start, await page.canvasImage('buttons-resumed')), 'it runs again');
+    assert.deepEqual(await page.problems(), []);
+    await page.close();
+  });
+
+  // The page's own fullscreen, asked for inside the click, as a browser requires. The view
+  // may change size after fullscreen has begun: Firefox says it began before it resizes,
+  // WebKit's toolbar goes afterwards. NOTE: under Xvfb no window manager makes the window
+  // the screen, so the view in fullscreen is the window's own size (Firefox 1280 x 1040,
+  // WebKit 1280 x 938), not the screen's; Chromium headless is the screen, 1280 x 900.
+  test('Fullscreen makes the page fullscreen on the first click, the buffer at the canvas\'s ' +
+       'size; leaving it, 900 x 700 again', async (t) => {
+    const page = await browser.open('');
+    await waitForGame(page);
+    const sizes = () => page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return { fullscreen: document.fullscreenElement?.tagName ?? null,
+               view: [innerWidth, innerHeight], canvas: [canvas.clientWidth, canvas.clientHeight],
+               buffer: [canvas.width, canvas.height] };
+    });
+    await page.click('#fullscreen');
+    // Chromium and WebKit are fullscreen as the click returns, Firefox some frames later.
+    await waitFor(page, () => document.fullscreenElement?.tagName === 'HTML', 'fullscreen');
+    await frames(page, 10);
+    const shown = await sizes();
+    t.diagnostic(`fullscreen: ${JSON.stringify(shown)}`);
+    assert.deepEqual(shown.canvas, shown.view, 'the canvas fills the view');
+    assert.deepEqual(shown.buffer, shown.canvas, 'the buffer follows the canvas');
+    await page.evaluate(() => document.exitFullscreen());
+    await waitFor(page, () => document.fullscreenElement === null, 'fullscreen to end');
+    await frames(page, 10);
+    const left = await sizes();
+    assert.deepEqual([...left.canvas, ...left.buffer], [kWidth, kHeight, kWidth, kHeight]);
     assert.deepEqual(await page.problems(), []);
     await page.close();
   });
