@@ -34,8 +34,9 @@ const text = (page, selector) =>
   page.evaluate((query) => document.querySelector(query).textContent, selector);
 const pressed = (page) =>
   page.evaluate(() => document.getElementById('pause').getAttribute('aria-pressed'));
-// The game's WebGL error flag, read and cleared: the engines' own WebGL warnings reach no
-// console event in Firefox's BiDi nor WebKit's WebDriver, but the flag is in every engine.
+// The game's WebGL error flag, read and cleared: an engine reports a bad draw's WebGL errors
+// as console warnings, and WebKit's WebDriver passes no console message, but every engine
+// has the flag.
 const glError = (page) =>
   page.evaluate(() => document.getElementById('canvas').getContext('webgl').getError());
 const shownStatus = (page) => page.evaluate(() => {
@@ -103,37 +104,48 @@ describe(`the page in ${engineName}`, () => {
     await page.close();
   });
 
-  // The page's own fullscreen, asked for inside the click, as a browser requires. The view
-  // may change size after fullscreen has begun: Firefox says it began before it resizes,
-  // WebKit's toolbar goes afterwards. NOTE: under Xvfb no window manager makes the window
-  // the screen, so the view in fullscreen is the window's own size (Firefox 1280 x 1040,
-  // WebKit 1280 x 938), not the screen's; Chromium headless is the screen, 1280 x 900.
-  test('Fullscreen makes the page fullscreen on the first click, the buffer at the canvas\'s ' +
-       'size; leaving it, 900 x 700 again', async (t) => {
-    const page = await browser.open('');
-    await waitForGame(page);
-    const sizes = () => page.evaluate(() => {
-      const canvas = document.getElementById('canvas');
-      return { fullscreen: document.fullscreenElement?.tagName ?? null,
-               view: [innerWidth, innerHeight], canvas: [canvas.clientWidth, canvas.clientHeight],
-               buffer: [canvas.width, canvas.height] };
+  // The page's own fullscreen, asked for inside the click as a browser requires: the buffer
+  // follows the canvas, although the view may change size after fullscreen has begun
+  // (Firefox says it began before it resizes, WebKit's view grows by 38 px afterwards). The
+  // game's F11 makes the canvas fullscreen, and SDL gives it the screen's size. NOTE: under
+  // Xvfb no window manager makes the window the screen, so Firefox's and WebKit's view in
+  // fullscreen is the window's own size (Firefox 1280 x 1040, WebKit 1280 x 938), smaller
+  // than the 1920 x 1200 screen F11's buffer has; Chromium headless is the screen.
+  for (const [how, enter, element, leave, buffer] of [
+    ['the Fullscreen button on the first click', (page) => page.click('#fullscreen'), 'HTML',
+     (page) => page.evaluate(() => document.exitFullscreen()), (shown) => shown.canvas],
+    ['F11', (page) => page.press('F11'), 'CANVAS', (page) => page.press('F11'),
+     (shown) => shown.screen],
+  ]) {
+    test(`${how}: fullscreen, the canvas filling the view; leaving it, 900 x 700 again`,
+         async (t) => {
+      const page = await browser.open('');
+      await waitForGame(page);
+      const sizes = () => page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        return { fullscreen: document.fullscreenElement?.tagName ?? null,
+                 view: [innerWidth, innerHeight], screen: [screen.width, screen.height],
+                 canvas: [canvas.clientWidth, canvas.clientHeight],
+                 buffer: [canvas.width, canvas.height] };
+      });
+      await enter(page);
+      // Chromium and WebKit are fullscreen as the click returns, Firefox some frames later.
+      await waitFor(page, (tag) => document.fullscreenElement?.tagName === tag, 'fullscreen',
+                    element);
+      await frames(page, 10);
+      const shown = await sizes();
+      t.diagnostic(`fullscreen: ${JSON.stringify(shown)}`);
+      assert.deepEqual(shown.canvas, shown.view, 'the canvas fills the view');
+      assert.deepEqual(shown.buffer, buffer(shown), 'the drawing buffer');
+      await leave(page);
+      await waitFor(page, () => document.fullscreenElement === null, 'fullscreen to end');
+      await frames(page, 10);
+      const left = await sizes();
+      assert.deepEqual([...left.canvas, ...left.buffer], [kWidth, kHeight, kWidth, kHeight]);
+      assert.deepEqual(await page.problems(), []);
+      await page.close();
     });
-    await page.click('#fullscreen');
-    // Chromium and WebKit are fullscreen as the click returns, Firefox some frames later.
-    await waitFor(page, () => document.fullscreenElement?.tagName === 'HTML', 'fullscreen');
-    await frames(page, 10);
-    const shown = await sizes();
-    t.diagnostic(`fullscreen: ${JSON.stringify(shown)}`);
-    assert.deepEqual(shown.canvas, shown.view, 'the canvas fills the view');
-    assert.deepEqual(shown.buffer, shown.canvas, 'the buffer follows the canvas');
-    await page.evaluate(() => document.exitFullscreen());
-    await waitFor(page, () => document.fullscreenElement === null, 'fullscreen to end');
-    await frames(page, 10);
-    const left = await sizes();
-    assert.deepEqual([...left.canvas, ...left.buffer], [kWidth, kHeight, kWidth, kHeight]);
-    assert.deepEqual(await page.problems(), []);
-    await page.close();
-  });
+  }
 
   test('a lost context given back draws again from where it stood and moves on, with no ' +
        'console error', async () => {
