@@ -1,8 +1,10 @@
 // engines: chromium firefox webkit
 // What the page adds to the game, in every engine, written once over engine.mjs's page
-// interface: the fit on a small window and back, the buttons by click, and a lost WebGL
-// context given back. Chromium's fuller cases are in phones, visitor and
-// context.test.mjs; these are the ones a different engine could break.
+// interface: the fit on a small window and back, the buttons by click, fullscreen by the
+// button and by F11, and a lost WebGL context given back. Chromium's fuller cases are in
+// phones, visitor and context.test.mjs; these are the ones a different engine could break.
+// NOTE: phones and taps stay in Chromium: puppeteer's device emulation (screen, ratio,
+// touch, the mobile layout viewport) is Chromium's own, over CDP.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { advance, engineName, frames, launchEngine, waitFor, waitForGame } from './engine.mjs';
@@ -49,6 +51,8 @@ describe(`the page in ${engineName}`, () => {
        'one 900 x 700 again', async (t) => {
     const page = await browser.open('');
     await waitForGame(page);
+    // Firefox's view is BiDi's emulated viewport inside the same window; WebKit's is its
+    // real window resized until the view is as asked (engine.mjs).
     for (const [width, height] of [[640, 520], [1280, 900]]) {
       await page.setViewport(width, height);
       await frames(page, 5);
