@@ -3,8 +3,9 @@
 // interface: the fit on a small window and back, the buttons by click, fullscreen by the
 // button and by F11, and a lost WebGL context given back. Chromium's fuller cases are in
 // phones, visitor and context.test.mjs; these are the ones a different engine could break.
-// NOTE: phones and taps stay in Chromium: puppeteer's device emulation (screen, ratio,
-// touch, the mobile layout viewport) is Chromium's own, over CDP.
+// NOTE: phones stay in Chromium: a phone's layout viewport (`isMobile`, the page's meta
+// viewport honoured) is emulated by puppeteer over CDP only; over BiDi it sets the view's
+// size, ratio, orientation and touch, and WebKit's WebDriver emulates none of them.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { advance, engineName, frames, launchEngine, waitFor, waitForGame } from './engine.mjs';
