@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { KnownDevices } from 'puppeteer-core';
 import {
-  advance, buildWeb, frames, kHeight, kWidth, launchBrowser, openPage, screenImage, serve,
-  waitForGame,
+  advance, buildWeb, canvasLayout, describeLayout, frames, kHeight, kWidth, launchBrowser,
+  misfits, openPage, screenImage, serve, waitForGame,
 } from './support.mjs';
 
 let browser;
@@ -23,44 +23,6 @@ after(async () => {
   await server?.close();
 });
 
-// Where the canvas lies and what the page measures around it.
-const layout = (page) => page.evaluate(() => {
-  const canvas = document.getElementById('canvas');
-  const box = canvas.getBoundingClientRect();
-  return {
-    left: box.left, top: box.top, right: box.right, bottom: box.bottom,
-    width: box.width, height: box.height, buffer: [canvas.width, canvas.height],
-    ratio: devicePixelRatio, viewWidth: innerWidth, viewHeight: innerHeight,
-    scrollWidth: document.documentElement.scrollWidth, screenWidth: screen.width,
-  };
-});
-
-// Everything wrong with the canvas's place and size: an empty list when it fits.
-function misfits(shown) {
-  const faults = [];
-  if (shown.left < 0 || shown.top < 0 || shown.right > shown.viewWidth + 0.5 ||
-      shown.bottom > shown.viewHeight + 0.5) {
-    faults.push(`canvas at ${shown.left},${shown.top} to ${shown.right},${shown.bottom} ` +
-                `in a ${shown.viewWidth} x ${shown.viewHeight} view`);
-  }
-  if (Math.abs(shown.width * 7 - shown.height * 9) > 9) {
-    faults.push(`canvas ${shown.width} x ${shown.height} is not 9 : 7`);
-  }
-  if (shown.scrollWidth > shown.viewWidth) {
-    faults.push(`the page is ${shown.scrollWidth} px wide in a ${shown.viewWidth} px view`);
-  }
-  const expected = [shown.width, shown.height].map((side) => side * shown.ratio);
-  if (shown.buffer.some((side, index) => Math.abs(side - expected[index]) > 1)) {
-    faults.push(`buffer ${shown.buffer.join(' x ')} for ${expected.join(' x ')} device pixels`);
-  }
-  return faults;
-}
-
-const describeSize = (shown) =>
-  `canvas ${shown.width.toFixed(1)} x ${shown.height.toFixed(1)} CSS px at ` +
-  `${shown.left.toFixed(0)},${shown.top.toFixed(0)} in ${shown.viewWidth} x ${shown.viewHeight}, ` +
-  `buffer ${shown.buffer.join(' x ')} (${(shown.buffer[0] * shown.buffer[1] / 1e6).toFixed(2)} MP) at ratio ${shown.ratio}`;
-
 describe('phones and a tablet', () => {
   for (const name of ['Pixel 5', 'iPhone 13', 'iPad Mini']) {
     test(`${name}: upright, then turned on its side, and the buttons by tap`, async (t) => {
@@ -71,8 +33,8 @@ describe('phones and a tablet', () => {
       for (const device of [name, `${name} landscape`]) {
         await page.emulate(KnownDevices[device]);  // turning it: the view resizes
         await frames(page, 5);
-        const shown = await layout(page);
-        t.diagnostic(`${device}: ${describeSize(shown)}`);
+        const shown = await canvasLayout(page);
+        t.diagnostic(`${device}: ${describeLayout(shown)}`);
         await screenImage(page, `device-${device.replaceAll(' ', '-')}`);
         assert.deepEqual(misfits(shown), [], device);
         assert.equal(shown.viewWidth, KnownDevices[device].viewport.width,
@@ -102,8 +64,8 @@ describe('desktop windows', () => {
                                    [1280, 720], [640, 520], [1280, 900]]) {
       await page.setViewport({ width, height });
       await frames(page, 5);
-      const shown = await layout(page);
-      t.diagnostic(`${width} x ${height}: ${describeSize(shown)}`);
+      const shown = await canvasLayout(page);
+      t.diagnostic(`${width} x ${height}: ${describeLayout(shown)}`);
       assert.deepEqual(misfits(shown), [], `${width} x ${height}`);
       if (width >= 1280) {
         assert.deepEqual([shown.width, shown.height], [kWidth, kHeight], `${width} x ${height}`);

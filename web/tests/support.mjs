@@ -220,3 +220,50 @@ export function boundingBox(image, test, within = { x0: 0, y0: 0, x1: image.widt
   }
   return { x0, y0, x1, y1, width: x1 - x0 + 1, height: y1 - y0 + 1 };
 }
+
+// Where the canvas lies and what the page measures around it; `page` is puppeteer's or the
+// engine interface's, which both evaluate a function in the page. The visible view leaves
+// out a classic scrollbar (Firefox and WebKit on X), which the view's own size includes.
+export function canvasLayout(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    const root = document.documentElement;
+    return {
+      left: box.left, top: box.top, right: box.right, bottom: box.bottom,
+      width: box.width, height: box.height, buffer: [canvas.width, canvas.height],
+      ratio: devicePixelRatio, viewWidth: innerWidth, viewHeight: innerHeight,
+      visibleWidth: Math.min(innerWidth, root.clientWidth),
+      visibleHeight: Math.min(innerHeight, root.clientHeight),
+      scrollWidth: root.scrollWidth, screenWidth: screen.width,
+    };
+  });
+}
+
+// Everything wrong with the canvas's place and size in a canvasLayout: an empty list when
+// it fits.
+export function misfits(shown) {
+  const faults = [];
+  if (shown.left < 0 || shown.top < 0 || shown.right > shown.visibleWidth + 0.5 ||
+      shown.bottom > shown.visibleHeight + 0.5) {
+    faults.push(`canvas at ${shown.left},${shown.top} to ${shown.right},${shown.bottom} ` +
+                `in a ${shown.visibleWidth} x ${shown.visibleHeight} visible view`);
+  }
+  if (Math.abs(shown.width * 7 - shown.height * 9) > 9) {
+    faults.push(`canvas ${shown.width} x ${shown.height} is not 9 : 7`);
+  }
+  if (shown.scrollWidth > shown.visibleWidth) {
+    faults.push(`the page is ${shown.scrollWidth} px wide in a ${shown.visibleWidth} px view`);
+  }
+  const expected = [shown.width, shown.height].map((side) => side * shown.ratio);
+  if (shown.buffer.some((side, index) => Math.abs(side - expected[index]) > 1)) {
+    faults.push(`buffer ${shown.buffer.join(' x ')} for ${expected.join(' x ')} device pixels`);
+  }
+  return faults;
+}
+
+export const describeLayout = (shown) =>
+  `canvas ${shown.width.toFixed(1)} x ${shown.height.toFixed(1)} CSS px at ` +
+  `${shown.left.toFixed(0)},${shown.top.toFixed(0)} in ${shown.viewWidth} x ${shown.viewHeight} ` +
+  `(${shown.visibleWidth} x ${shown.visibleHeight} visible), buffer ${shown.buffer.join(' x ')} ` +
+  `(${(shown.buffer[0] * shown.buffer[1] / 1e6).toFixed(2)} MP) at ratio ${shown.ratio}`;
