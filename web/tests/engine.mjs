@@ -4,13 +4,12 @@
 // WebKit draw WebGL only on an X display (Xvfb under CTest). The engine is VELMORA_ENGINE.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 import { Builder, By, Key } from 'selenium-webdriver';
-import { kViewHeight, kViewWidth, launchBrowser, outputDir, serve } from './support.mjs';
+import { freePort, kViewHeight, kViewWidth, launchBrowser, outputDir, serve } from './support.mjs';
 
 export const kEngines = ['chromium', 'firefox', 'webkit'];
 export const engineName = process.env.VELMORA_ENGINE ?? 'chromium';
@@ -126,13 +125,6 @@ async function launchFirefox() {
 const kWebKitKeys = { Space: ' ', KeyR: 'r', Escape: Key.ESCAPE, F11: Key.F11, Tab: Key.TAB,
                       Enter: Key.ENTER };
 
-async function freePort() {
-  const probe = createServer();
-  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
-}
 
 // Polls `check` until it resolves truthy; throws `what` after `ms`.
 async function until(check, what, ms = kWaitMs) {
@@ -283,16 +275,5 @@ export function waitForGame(page) {
                  'the game\'s title');
 }
 
-// Lets the browser run `count` animation frames.
-export function frames(page, count) {
-  return page.evaluate((n) => new Promise((resolve) => {
-    const step = () => (--n <= 0 ? resolve() : requestAnimationFrame(step));
-    requestAnimationFrame(step);
-  }), count);
-}
-
-// Moves the held clock on by `ms` and lets the game draw two passes with it.
-export async function advance(page, ms) {
-  await page.evaluate((delta) => { window.velmoraTime += delta; }, ms);
-  await frames(page, 3);
-}
+// The same clock and frame helpers as Chromium's tests: they need only the page's evaluate.
+export { advance, frames } from './support.mjs';

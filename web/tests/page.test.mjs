@@ -4,14 +4,14 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { connect, createServer } from 'node:net';
+import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { PNG } from 'pngjs';
 import {
-  advance, boundingBox, buildWeb, canvasImage, compare, countPixels, frames, kHeight, kLevels,
-  kWidth, launchBrowser, nativeDir, openPage, outputDir, readPng, samePicture, screenImage,
+  advance, boundingBox, buildWeb, canvasImage, compare, countPixels, frames, freePort, kHeight,
+  kLevels, kWidth, launchBrowser, nativeDir, openPage, outputDir, readPng, samePicture, screenImage,
   serve, waitForGame,
 } from './support.mjs';
 
@@ -313,14 +313,6 @@ describe('without WebGL', () => {
   });
 });
 
-// A free port on 127.0.0.1 for a server that is told its port.
-async function freePort() {
-  const probe = createServer();
-  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
-}
 
 // Resolves once something accepts connections on 127.0.0.1:port (10 s at most).
 async function waitForPort(port) {

@@ -3,6 +3,7 @@
 // image, and the comparison with the native frame.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, mkdirSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { createServer as createNetServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { PNG } from 'pngjs';
@@ -267,3 +268,12 @@ export const describeLayout = (shown) =>
   `${shown.left.toFixed(0)},${shown.top.toFixed(0)} in ${shown.viewWidth} x ${shown.viewHeight} ` +
   `(${shown.visibleWidth} x ${shown.visibleHeight} visible), buffer ${shown.buffer.join(' x ')} ` +
   `(${(shown.buffer[0] * shown.buffer[1] / 1e6).toFixed(2)} MP) at ratio ${shown.ratio}`;
+
+// A free port on 127.0.0.1 for a server that is told its port.
+export async function freePort() {
+  const probe = createNetServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
