@@ -336,6 +336,10 @@ bool startGame(WestonDesktop& desktop, const std::string& logPath, std::string& 
     return false;
   }
   runOnDisplay(desktop.x.display, "xdotool windowfocus --sync " + output);
+  // The pointer waits in the margin, outside weston's window: Xvfb starts it in the middle
+  // of the screen, where weston would draw its cursor over the game in every capture.
+  runOnDisplay(desktop.x.display, "xdotool mousemove " + std::to_string(kScreenWidth - 1) + " " +
+                                      std::to_string(kScreenHeight - 1));
 
   std::vector<std::string> set = westonClientEnvironment(desktop.weston);
   set.push_back("SDL_VIDEO_DRIVER=wayland");  // SDL would take X11 where both are offered
