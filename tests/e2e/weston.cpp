@@ -200,7 +200,11 @@ ContentPlace findGameContent(const Image& shot) {
           hud = rowIsHud(shot, runStart, row);
         }
         if (hud) {
-          place = {true, runStart, y};
+          // The bar ends at its separator line, the first row that is not the bar's: dark
+          // rows above the content (a decoration's edge or shadow) belong to the frame.
+          int32_t top = y;
+          while (top + kHudRows < shot.height && rowIsHud(shot, runStart, top + kHudRows)) ++top;
+          place = {true, runStart, top};
           return place;
         }
       }
