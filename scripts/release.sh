@@ -93,8 +93,8 @@ debianPackage() {
   basename "$deb"
 }
 
-# windowsFiles SOURCE OUT WORK: scripts/windows.sh in the source tree (build and tests under
-# Wine), then the ZIP and, where the tree has its target, the installer.
+# windowsFiles SOURCE OUT WORK VERSION: scripts/windows.sh in the source tree (build and
+# tests under Wine, the installer among what it builds), then the ZIP and the installer.
 windowsFiles() {
   local src=$1 out=$2 work=$3 version=$4 build="$1/build-windows"
   "$src/scripts/windows.sh" >"$work/windows.log" 2>&1 || {
@@ -103,24 +103,12 @@ windowsFiles() {
   }
   cmake --build "$build" --target package >>"$work/windows.log" 2>&1 ||
     die "the Windows ZIP failed; the log is $work/windows.log"
-  cp "$build/velmora-$version-win64.zip" "$out/"
-  echo "velmora-$version-win64.zip"
-  local installer="velmora-$version-win64-setup.exe" target
-  if [ ! -f "$build/$installer" ]; then
-    # The installer's target, if this tree has one and neither the build nor the package
-    # made it.
-    target=$(ninja -C "$build" -t targets all 2>/dev/null |
-      sed -n 's/^\([A-Za-z0-9_]*\(installer\|setup\|nsis\)[A-Za-z0-9_]*\): phony$/\1/p' |
-      grep -v '^cmake_' | head -n 1 || true)
-    [ -z "$target" ] || cmake --build "$build" --target "$target" >>"$work/windows.log" 2>&1 ||
-      die "the Windows installer failed; the log is $work/windows.log"
-  fi
-  if [ -f "$build/$installer" ]; then
-    cp "$build/$installer" "$out/"
-    echo "$installer"
-  else
-    log "note: this tree builds no Windows installer ($installer); the release has none"
-  fi
+  local file
+  for file in "velmora-$version-win64.zip" "velmora-$version-win64-setup.exe"; do
+    [ -f "$build/$file" ] || die "scripts/windows.sh made no $build/$file; the log is $work/windows.log"
+    cp "$build/$file" "$out/"
+    echo "$file"
+  done
 }
 
 # webFiles SOURCE OUT WORK VERSION: scripts/web.sh in the source tree (build and browser
