@@ -18,7 +18,7 @@ set(VELMORA_WEB_LINK_OPTIONS
   -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_RUNTIME_METHODS=ccall)
 
-add_subdirectory(web/gl1)
+add_subdirectory(gl1)
 add_subdirectory(sim)
 add_subdirectory(text)
 add_subdirectory(render)

@@ -4,14 +4,15 @@
 # render/ adds render/, and SDL only in frame.cpp, where the window size is asked for and the
 # picture swapped; app/ includes anything but makes no GL call, and only its web entry point
 # (web_main.cpp) includes the GL 1.x layer, to make its context. Headers never include GL,
-# and a source that makes no GL call includes no GL header. The GL 1.x layer of the web build,
-# web/gl1/, includes only standard headers, OpenGL ES 2.0's (GLES2/) and its own (gl1/), and
+# and a source that makes no GL call includes no GL header. The GL 1.x layer the web build
+# draws through, gl1/, includes only standard headers, OpenGL ES 2.0's (GLES2/) and its own (gl1/), and
 # its arithmetic (gl1_geometry.h and .cpp) only standard headers and its own header, with no
 # GL call, so it can be tested without a context; its shadow SDL3/SDL_opengl.h includes the
 # layer's header alone, and the drawers see the layer only through that shadow header, never
 # by its own name. Only the web build and the layer's native tests and benchmark use it. The
 # tests (tests/) and the benchmarks (bench/) include nothing of each other; what both need is
-# the test bed's (testbed/), which includes neither.
+# the test bed's (testbed/), which includes neither. A layer folder with no sources is a
+# problem too: the rules would hold vacuously for a folder that moved.
 # Prints one line per problem and "layer check: N problems"; fails when N is not 0.
 cmake_minimum_required(VERSION 3.25)
 
@@ -39,6 +40,9 @@ foreach(layer sim text render app)
   string(SUBSTRING ${layer} 1 -1 rest)
   set(below ${layers${first}${rest}})
   file(GLOB sources ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
+  if(NOT sources)
+    report(${ROOT}/${layer} "no sources to check: is the layer elsewhere?")
+  endif()
   foreach(source ${sources})
     get_filename_component(name ${source} NAME)
     file(READ ${source} text)
@@ -86,7 +90,10 @@ foreach(layer sim text render app)
 endforeach()
 
 # The GL 1.x layer, its arithmetic, and its shadow of the one GL header.
-file(GLOB gl1Sources ${ROOT}/web/gl1/*.h ${ROOT}/web/gl1/*.cpp)
+file(GLOB gl1Sources ${ROOT}/gl1/*.h ${ROOT}/gl1/*.cpp)
+if(NOT gl1Sources)
+  report(${ROOT}/gl1 "no sources to check: is the layer elsewhere?")
+endif()
 foreach(source ${gl1Sources})
   get_filename_component(name ${source} NAME)
   string(REGEX MATCH "^gl1_geometry\\.(h|cpp)$" geometry "${name}")
@@ -113,7 +120,10 @@ foreach(source ${gl1Sources})
     endif()
   endif()
 endforeach()
-file(GLOB gl1Shadows ${ROOT}/web/gl1/shadow/SDL3/*.h)
+file(GLOB gl1Shadows ${ROOT}/gl1/shadow/SDL3/*.h)
+if(NOT gl1Shadows)
+  report(${ROOT}/gl1/shadow/SDL3 "no shadow header to check: is the layer elsewhere?")
+endif()
 foreach(source ${gl1Shadows})
   file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${includes})
