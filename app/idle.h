@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/shell.h"
+#include "app/frame_clock.h"
 
 // The longest wait for events before a pass of a window out of sight, ms: the step cap, so
 // the passes still step the game at its own pace.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/frame_clock.h"
 #include "app/shell.h"
 #include "app/start_failure.h"
 #include "app/stdio_guard.h"

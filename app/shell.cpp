@@ -2,7 +2,10 @@
 #include "app/shell.h"
 
 #include <string>
+#include <string_view>
 
+#include "app/failure_line.h"
+#include "app/identity.h"
 #include "app/idle.h"
 #include "app/window_scale.h"
 #include "render/frame.h"
@@ -12,13 +15,11 @@
 namespace {
 
 constexpr int kDepthBits = 24;  // bits per depth-buffer sample
-constexpr const char* kAppName = "Velmora";
-constexpr const char* kAppId = "velmora";  // the desktop entry's id: velmora.desktop
 
-// Logs the failed step's one line and keeps it in `failure`, while SDL's error still holds
-// the reason (the SDL_Quit that follows clears it).
-void recordFailure(const char* step, std::string& failure) {
-  failure = std::string(step) + " failed: " + SDL_GetError();
+// Logs the failed step's one line and keeps it in `failure`. Called while SDL's error still
+// holds the reason, when that is the reason (the SDL_Quit that follows clears it).
+void recordFailure(const char* step, std::string_view reason, std::string& failure) {
+  failure = failureLine(step, reason);
   SDL_Log("%s", failure.c_str());
 }
 
@@ -29,17 +30,21 @@ bool initVideo(std::string& failure) {
   // binary's file name, so a renamed binary still gets the desktop entry's icon.
   SDL_SetAppMetadata(kAppName, nullptr, kAppId);
   if (!SDL_Init(SDL_INIT_VIDEO)) {
-    recordFailure("SDL_Init", failure);
+    recordFailure("SDL_Init", SDL_GetError(), failure);
     return false;
   }
   return true;
 }
 
+void requestGameBuffers() {
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
+}
+
 SDL_Window* createMainWindow(std::string& failure) {
   // No context version or profile is asked for: the driver's default context keeps the
   // fixed-function pipeline the renderer needs.
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
+  requestGameBuffers();
   // High pixel density: on a scaled display the drawable gets the display's own pixels
   // instead of being drawn at the window's size and enlarged; elsewhere it changes nothing.
   // Where window units are pixels the program sizes the window for the display's scale
@@ -47,13 +52,13 @@ SDL_Window* createMainWindow(std::string& failure) {
   const bool sizedHere = windowUnitsArePixels(SDL_GetCurrentVideoDriver());
   SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
   if (sizedHere) flags |= SDL_WINDOW_HIDDEN;
-  SDL_Window* window = SDL_CreateWindow("Velmora", kBaseWindowWidth, kBaseWindowHeight, flags);
+  SDL_Window* window = SDL_CreateWindow(kAppName, kBaseWindowWidth, kBaseWindowHeight, flags);
   if (window && sizedHere) {
     sizeForDisplayScale(window);
     SDL_ShowWindow(window);
   }
   if (!window) {
-    recordFailure("SDL_CreateWindow", failure);
+    recordFailure("SDL_CreateWindow", SDL_GetError(), failure);
     SDL_Quit();
   }
   return window;
@@ -62,7 +67,7 @@ SDL_Window* createMainWindow(std::string& failure) {
 SDL_GLContext createMainContext(SDL_Window* window, std::string& failure) {
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) {
-    recordFailure("SDL_GL_CreateContext", failure);
+    recordFailure("SDL_GL_CreateContext", SDL_GetError(), failure);
     SDL_DestroyWindow(window);
     SDL_Quit();
     return nullptr;
@@ -70,19 +75,6 @@ SDL_GLContext createMainContext(SDL_Window* window, std::string& failure) {
   SDL_GL_MakeCurrent(window, context);
   SDL_GL_SetSwapInterval(1);  // the swap waits for the refresh and so paces the loop
   return context;
-}
-
-FrameClock startFrameClock() {
-  FrameClock clock;
-  clock.lastCounter = SDL_GetPerformanceCounter();
-  clock.frequency = static_cast<float>(SDL_GetPerformanceFrequency());
-  return clock;
-}
-
-float frameTime(FrameClock& clock, uint64_t now) {
-  const float seconds = static_cast<float>(now - clock.lastCounter) / clock.frequency;
-  clock.lastCounter = now;
-  return seconds > kMaxFrameTime ? kMaxFrameTime : seconds;
 }
 
 void handleEvent(SimState& state, const SDL_Event& event) {

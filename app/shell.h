@@ -4,30 +4,23 @@
 
 #include <SDL3/SDL.h>
 
-#include <cstdint>
 #include <string>
 
 #include "sim/state.h"
 
-constexpr float kMaxFrameTime = 0.05f;  // longest step one pass hands to the simulation, s
-
-// The performance counter at the top of the previous pass, and its ticks per second.
-struct FrameClock {
-  uint64_t lastCounter = 0;
-  float frequency = 1.0f;
-};
-
 // Start-up, in order (the fixed GL state, render/gl_state.h, comes after the context).
 // Each failing step logs one line, releases what it had and returns false or null, so
-// main only has to return 1. The same line goes into `failure` first: SDL_Quit clears
-// SDL's error, so a caller that shows the reason later reads it there.
+// main only has to return 1. The same line (in app/failure_line.h's form) goes into
+// `failure` first: SDL_Quit clears SDL's error, so a caller that shows the reason later
+// reads it there.
 bool initVideo(std::string& failure);
 SDL_Window* createMainWindow(std::string& failure);
 SDL_GLContext createMainContext(SDL_Window* window, std::string& failure);
-FrameClock startFrameClock();
 
-// Seconds since the clock's last reading, capped at kMaxFrameTime; moves the clock to `now`.
-float frameTime(FrameClock& clock, uint64_t now);
+// The frame buffer the game's window asks for, double-buffered with a depth buffer; set
+// before a window is created (createMainWindow does), and by any other window that must
+// draw as the game's does.
+void requestGameBuffers();
 
 // Applies one event: quit and ESC stop, SPACE pauses, R resets, F11 toggles the fullscreen
 // flag (runPass then asks the window for it).

@@ -4,6 +4,6 @@
 
 #include <string>
 
-// On Windows shows `failure` in an error box titled "Velmora" and returns once it is
+// On Windows shows `failure` in an error box titled kAppName and returns once it is
 // dismissed; elsewhere does nothing, the log line being the whole report.
 void showStartFailure(const std::string& failure);

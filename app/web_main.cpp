@@ -6,8 +6,11 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <optional>
 #include <string>
 
+#include "app/failure_line.h"
+#include "app/frame_clock.h"
 #include "app/shell.h"
 #include "gl1/gl1.h"
 #include "render/gl_state.h"
@@ -75,9 +78,10 @@ bool keepBrowserKeys(void*, SDL_Event* event) {
 
 // The failed step's line for the page: SDL gives no reason when the browser's getContext
 // returns nothing, which is the browser refusing WebGL on the canvas.
-std::string pageReason(std::string failure) {
-  if (failure.ends_with(": ")) failure += "the browser refused WebGL for the game";
-  return failure;
+std::string pageReason(const std::string& failure) {
+  const std::optional<FailureLine> line = readFailureLine(failure);
+  if (!line || !line->reason.empty()) return failure;
+  return failureLine(line->step, "the browser refused WebGL for the game");
 }
 
 // Releases GL (the layer's state, then SDL's context), the window and SDL.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_clock.h"
 #include "app/shell.h"
 #include "render/frame.h"
 #include "sim/state.h"

@@ -1,22 +1,21 @@
 // Bed windows through the game's start-up steps.
 #include "testbed/gl_context.h"
 
+#include "app/failure_line.h"
 #include "app/shell.h"
 #include "render/gl_state.h"
 
 namespace {
 
-constexpr int kDepthBits = 24;  // as the game's window
 constexpr int kAlphaBits = 8;
 
 // A square canvas of its own, with the game window's buffers and, if asked, alpha.
 SDL_Window* createCanvas(const BedCanvas& canvas, std::string& failure) {
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
+  requestGameBuffers();
   SDL_Window* window =
       SDL_CreateWindow("Velmora test bed", canvas.side, canvas.side, SDL_WINDOW_OPENGL);
   if (!window) {
-    failure = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
+    failure = failureLine("SDL_CreateWindow", SDL_GetError());
     SDL_Quit();
   }
   return window;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/shell.h"
+#include "app/frame_clock.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_clock.h"
 #include "app/shell.h"
 #include "render/gl_state.h"
 #include "sim/state.h"
