@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kDepthBits = 24;  // bits per depth-buffer sample
 
-// Logs the failed step's one line and keeps it in `failure`. Called while SDL's error still
-// holds the reason, when that is the reason (the SDL_Quit that follows clears it).
+// Logs the failed step's one line and keeps it in `failure`. SDL's reasons are passed while
+// its error still holds them: the SDL_Quit that follows clears it.
 void recordFailure(const char* step, std::string_view reason, std::string& failure) {
   failure = failureLine(step, reason);
   SDL_Log("%s", failure.c_str());
