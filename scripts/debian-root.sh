@@ -11,18 +11,17 @@
 #   scripts/debian-root.sh remove DIR             unmounts anything left, deletes DIR
 set -euo pipefail
 
-# shellcheck source=scripts/debian.sh
-source "$(dirname "$0")/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/lib/common.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "$0")/lib/packages.sh"
+# shellcheck source=scripts/lib/debian-sources.sh
+source "$(dirname "$0")/lib/debian-sources.sh"
+logAs debian-root
 
-rootsCache="${XDG_CACHE_HOME:-$HOME/.cache}/velmora/roots"
+rootsCache="$cacheRoot/roots"
 # Left at the top of every root this script makes; remove refuses a directory without it.
 kMarker=.velmora-root
-
-log() { echo "[debian-root] $*" >&2; }
-die() {
-  log "$*"
-  exit 1
-}
 
 usage() {
   sed -n 's/^#   //p' "$0" >&2

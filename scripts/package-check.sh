@@ -13,14 +13,12 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/debian.sh
-source "$top/scripts/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$top/scripts/lib/common.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$top/scripts/lib/packages.sh"
+logAs package
 roots="$top/scripts/debian-root.sh"
-log() { echo "[package] $*" >&2; }
-die() {
-  log "$*"
-  exit 1
-}
 
 if [ "$#" -lt 2 ] || [ "$#" -gt 3 ]; then
   sed -n 's/^# Usage: //p' "$0" >&2

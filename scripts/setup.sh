@@ -19,11 +19,14 @@ case "$mode" in
     ;;
 esac
 top=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/debian.sh
-source "$top/scripts/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$top/scripts/lib/common.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$top/scripts/lib/packages.sh"
+# shellcheck source=scripts/lib/sdl3-options.sh
+source "$top/scripts/lib/sdl3-options.sh"
+logAs setup
 build="$top/build"
-log() { echo "[setup] $*" >&2; }
-cacheRoot="${XDG_CACHE_HOME:-$HOME/.cache}/velmora"
 
 kMinSdl=3.2
 basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa-dri

@@ -10,29 +10,33 @@
 #   scripts/web.sh bench    the web frame against the native frame, same states, one run
 #   scripts/web.sh serve    serves build-web/ on 127.0.0.1 for trying it in a browser
 set -euo pipefail
-shopt -s inherit_errexit  # a failing step inside $(...) stops the script too
+
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/lib/common.sh"
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-web"
 native="$build/native"  # the native frames and benchmark the browser is compared with
-cacheRoot="${VELMORA_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora}"
-webCache="$cacheRoot/web"
+# The cache this run keeps its builds in: inside the Debian 13 root, the outer run's, bound
+# there at its own path.
+runCache=${VELMORA_WEB_CACHE:-$cacheRoot}
+webCache="$runCache/web"
 release=trixie  # the release that ships the emscripten the build is made with
 jobs=${VELMORA_WEB_JOBS:-$(nproc)}
 servePort=${VELMORA_WEB_PORT:-8018}
 
-# shellcheck source=scripts/debian.sh
-source "$(dirname "$0")/debian.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "$0")/lib/packages.sh"
+# shellcheck source=scripts/lib/sdl3-options.sh
+source "$(dirname "$0")/lib/sdl3-options.sh"
+# shellcheck source=scripts/lib/build-cache.sh
+source "$(dirname "$0")/lib/build-cache.sh"
 
 # One clock for the whole run: the run inside the root goes on from the outer one's start.
 export VELMORA_WEB_START=${VELMORA_WEB_START:-$(date +%s)}
 SECONDS=$(($(date +%s) - VELMORA_WEB_START))
 
-log() { echo "[web] ${SECONDS} s: $*" >&2; }
-die() {
-  log "$*"
-  exit 1
-}
+logAs web timed
 
 # Everything the build and its tests use, all from Debian 13: the toolchain, the three
 # browser engines (Firefox and WebKitGTK draw WebGL only on an X display, hence Xvfb) and
@@ -163,8 +167,8 @@ inRoot() {
   fi
   mkdir -p "$webCache"
   log "running the web build inside the $release root"
-  VELMORA_WEB_CACHE="$cacheRoot" VELMORA_WEB_JOBS="$jobs" VELMORA_WEB_IN_ROOT=1 \
-    "$top/scripts/debian-root.sh" run --bind "$top" --bind "$cacheRoot" "$work/root" \
+  VELMORA_WEB_CACHE="$runCache" VELMORA_WEB_JOBS="$jobs" VELMORA_WEB_IN_ROOT=1 \
+    "$top/scripts/debian-root.sh" run --bind "$top" --bind "$runCache" "$work/root" \
     "$top/scripts/web.sh" "$@" || status=$?
   log "removing the run's root"
   removeFreshRoot "$work" "$kind"
@@ -179,7 +183,7 @@ announce() {
   local kept=()
   if ! onRelease; then
     # The base root is only needed to prepare the root, and lives where debian-root.sh keeps it.
-    local base="${XDG_CACHE_HOME:-$HOME/.cache}/velmora/roots/$release"
+    local base="$cacheRoot/roots/$release"
     if [ ! -f "$(preparedRootDir)/.prepared" ]; then
       [ -d "$base" ] || kept+=("a minimal Debian 13 base root (debootstrap, about 130 MB) in $base")
       kept+=("Debian 13 packages, the toolchain and three browsers (about 830 MB downloaded, 4.1 GB kept) in $(preparedRootDir)")
