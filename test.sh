@@ -8,7 +8,8 @@ cd "$(dirname "$0")" || exit 1
 scripts/setup.sh test || exit 1
 
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-ctest --preset asan -j "$(nproc)"
+jobs=$(nproc)
+ctest --preset asan -j "$jobs"
 sanitized=$?
 
 if [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
@@ -17,6 +18,6 @@ if [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
 fi
 
 echo "== all tests"
-ctest --preset tests -j "$(nproc)"
+ctest --preset tests -j "$jobs"
 full=$?
 [ "$sanitized" = 0 ] && [ "$full" = 0 ]

@@ -34,9 +34,10 @@ case "$release" in
 esac
 logAs "debian-check $release"
 
-[ "$(id -u)" = 0 ] || { log "needs root (debootstrap, mount and chroot)"; exit 1; }
+[ "$EUID" = 0 ] || { log "needs root (debootstrap, mount and chroot)"; exit 1; }
 commit=$(git -C "$top" rev-parse HEAD)
-[ -z "$(git -C "$top" status --porcelain --untracked-files=no)" ] ||
+changes=$(git -C "$top" status --porcelain --untracked-files=no)
+[ -z "$changes" ] ||
   log "note: uncommitted changes are not part of the check, only $commit"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-debian-$release.XXXXXX")

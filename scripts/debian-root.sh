@@ -28,7 +28,7 @@ usage() {
   exit 2
 }
 
-needRoot() { [ "$(id -u)" = 0 ] || die "needs root (debootstrap, mount and chroot)"; }
+needRoot() { [ "$EUID" = 0 ] || die "needs root (debootstrap, mount and chroot)"; }
 
 # Mount points at or below $1 in this namespace, deepest first.
 mountsBelow() {
@@ -154,13 +154,15 @@ removeRoot() {
   [ "$dir" != / ] || die "refusing to remove /"
   [ -f "$dir/$kMarker" ] || die "$dir was not made by this script; not removing it"
   needRoot
-  local point
+  local points point
+  points=$(mountsBelow "$dir")
   while read -r point; do
     [ -n "$point" ] || continue
     log "unmounting $point"
     umount -R "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true
-  done < <(mountsBelow "$dir")
-  [ -z "$(mountsBelow "$dir")" ] || die "mounts remain below $dir; not removing it"
+  done <<<"$points"
+  points=$(mountsBelow "$dir")
+  [ -z "$points" ] || die "mounts remain below $dir; not removing it"
   # --one-file-system: never into anything mounted below, whatever happens meanwhile.
   rm -rf --one-file-system -- "$dir"
 }

@@ -25,11 +25,11 @@ if [ "$#" -lt 2 ] || [ "$#" -gt 3 ]; then
   exit 2
 fi
 release=$1
-deb=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+deb=$(realpath -s -- "$2")
 counter=${3:-$(dirname "$deb")/tests/valgrind/libvelmora_count_frames.so}
 [ -f "$deb" ] || die "no package $deb (cmake --build build --target package makes it)"
 [ -f "$counter" ] || die "no frame counter $counter (a build with VELMORA_BUILD_TESTS=ON has it)"
-[ "$(id -u)" = 0 ] || die "needs root (debootstrap, mount and chroot)"
+[ "$EUID" = 0 ] || die "needs root (debootstrap, mount and chroot)"
 
 started=$SECONDS
 timings=()

@@ -48,8 +48,10 @@ packages=(emscripten cmake ninja-build pkg-config g++ make python3 nodejs npm
           libbenchmark-dev libx11-dev libstb-dev nlohmann-json3-dev)
 
 onRelease() {
+  local codename
   # shellcheck disable=SC1091  # the running system's own file
-  [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = "$release" ]
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ "$codename" = "$release" ]
 }
 
 # --- Outside Debian 13: a fresh root ------------------------------------------------------
@@ -57,7 +59,9 @@ onRelease() {
 # The prepared root's folder: its name carries the package list's hash, so a changed list
 # makes a new one.
 preparedRootDir() {
-  echo "$webCache/root-$release-$(printf '%s\n' "${packages[@]}" | sha256sum | cut -c1-12)"
+  local hash
+  hash=$(printf '%s\n' "${packages[@]}" | sha256sum | cut -c1-12)
+  echo "$webCache/root-$release-$hash"
 }
 
 # Runs "$@" with its output in the log file $1 (appended); on failure prints the log's last
@@ -100,7 +104,9 @@ preparedRoot() {
       apt-get clean
       rm -rf /var/lib/apt/lists/*
     ' prepare "${packages[@]}"
-    log "prepared ($(du -sh --one-file-system "$prepared.partial" | cut -f1))"
+    local size
+    size=$(du -sh --one-file-system "$prepared.partial" | cut -f1)
+    log "prepared ($size)"
     rm -rf --one-file-system "$prepared"
     mv "$prepared.partial" "$prepared"
     touch "$prepared/.prepared"
@@ -149,7 +155,7 @@ removeFreshRoot() {
 }
 
 inRoot() {
-  [ "$(id -u)" = 0 ] || die "outside Debian 13 this needs root for its Debian 13 root (debootstrap, mount and chroot)"
+  [ "$EUID" = 0 ] || die "outside Debian 13 this needs root for its Debian 13 root (debootstrap, mount and chroot)"
   local prepared work kind status=0
   prepared=$(preparedRoot)
   # Held shared for the run, so that no other tree's run removes the prepared root meanwhile.
@@ -184,9 +190,11 @@ announce() {
   if ! onRelease; then
     # The base root is only needed to prepare the root, and lives where debian-root.sh keeps it.
     local base="$cacheRoot/roots/$release"
-    if [ ! -f "$(preparedRootDir)/.prepared" ]; then
+    local prepared
+    prepared=$(preparedRootDir)
+    if [ ! -f "$prepared/.prepared" ]; then
       [ -d "$base" ] || kept+=("a minimal Debian 13 base root (debootstrap, about 130 MB) in $base")
-      kept+=("Debian 13 packages, the toolchain and three browsers (about 830 MB downloaded, 4.1 GB kept) in $(preparedRootDir)")
+      kept+=("Debian 13 packages, the toolchain and three browsers (about 830 MB downloaded, 4.1 GB kept) in $prepared")
     fi
   else
     local pkg missing=()
@@ -218,8 +226,9 @@ emscriptenVersion() { dpkg-query -W -f='${Version}' emscripten; }
 # SDL3 for Emscripten as a static library with video only; prints its CMake package folder.
 # The cache folder is named by SDL's and emscripten's versions; the newest complete one wins.
 buildSdl3() {
-  local prefix
-  prefix=$(cachedSourceBuild --jobs "$jobs" "$webCache" sdl3 "-emscripten-$(emscriptenVersion)" \
+  local prefix emscripten
+  emscripten=$(emscriptenVersion)
+  prefix=$(cachedSourceBuild --jobs "$jobs" "$webCache" sdl3 "-emscripten-$emscripten" \
     libsdl3 "$release" -- emcmake cmake -G Ninja "${sdlCommonOptions[@]}" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
     -DSDL_OPENGLES=ON) || return 1
@@ -236,9 +245,10 @@ buildNative() {
 }
 
 buildWeb() {
-  local sdlDir
+  local sdlDir emscripten
   sdlDir=$(buildSdl3)
-  log "configuring $build (emscripten $(emscriptenVersion))"
+  emscripten=$(emscriptenVersion)
+  log "configuring $build (emscripten $emscripten)"
   (cd "$top" && emcmake cmake --preset web -DSDL3_DIR="$sdlDir" >&2)
   log "building"
   cmake --build "$build" -j "$jobs" >&2
@@ -319,7 +329,9 @@ main() {
       fi
       if [ -z "${1:-}" ] && [ -z "${VELMORA_WEB_IN_ROOT:-}" ]; then
         log "done"
-        echo "The ZIP to host: $(compgen -G "$build/velmora-*-web.zip")"
+        local zip
+        zip=$(compgen -G "$build/velmora-*-web.zip")
+        echo "The ZIP to host: $zip"
         echo "To try it: scripts/web.sh serve, then open http://127.0.0.1:$servePort/"
       fi
       ;;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What every script shares: errexit inside command substitutions, the one log line and
-# failure, and the root of the caches the scripts keep. Source it; it sets one shell option
+# failure, lines into an array, and the root of the caches the scripts keep. Source it; it sets one shell option
 # and defines functions and the cache root only.
 
 # Sourced once: the parts that need it source it too, and a script's own settings stay.
@@ -31,6 +31,15 @@ log() {
   [ -z "$logTag" ] || prefix="[$logTag] "
   [ "$logTimed" = 0 ] || prefix+="${SECONDS} s: "
   echo "$prefix$*" >&2
+}
+
+# readLines ARRAY TEXT: ARRAY set to TEXT's lines, none for an empty TEXT (mapfile over a
+# here-string would give one empty line). Where `mapfile < <(f)` would lose f's status.
+# shellcheck disable=SC2034  # readLinesInto names the caller's array
+readLines() {
+  local -n readLinesInto=$1
+  readLinesInto=()
+  [ -z "$2" ] || mapfile -t readLinesInto <<<"$2"
 }
 
 # die MESSAGE: logs MESSAGE and ends the script with status 1.

@@ -19,9 +19,7 @@ installMissing() {
     [ "$status" = "install ok installed" ] || missing+=("$pkg")
   done
   [ "${#missing[@]}" = 0 ] && return 0
-  local user
-  user=$(id -u)
-  if [ "$user" != 0 ]; then
+  if [ "$EUID" != 0 ]; then
     echo "$what needs these Debian packages, which are not installed. As root, run:" >&2
     echo "  su -c 'apt-get install --no-install-recommends ${missing[*]}'" >&2
     echo "(or, where sudo is set up: sudo apt-get install --no-install-recommends ${missing[*]})" >&2
