@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and starts Velmora.
 set -euo pipefail
 cd "$(dirname "$0")"
-# shellcheck source=scripts/debian.sh
-source scripts/debian.sh
+# shellcheck source=scripts/lib/common.sh
+source scripts/lib/common.sh
 scripts/setup.sh run
 exec build/velmora

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the unit tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer first, then the whole suite.
-# No -e: every stage runs even when an earlier one fails; the last line decides the status.
+# No -e (and so none of the scripts' library, which is about errexit): every stage runs even
+# when an earlier one fails; the last line decides the status.
 set -uo pipefail
 cd "$(dirname "$0")" || exit 1
-# shellcheck source=scripts/debian.sh
-source scripts/debian.sh
 scripts/setup.sh test || exit 1
 
 echo "== unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-ctest --preset asan -j "$(nproc)"
+jobs=$(nproc)
+ctest --preset asan -j "$jobs"
 sanitized=$?
 
 if [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
@@ -18,6 +18,6 @@ if [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
 fi
 
 echo "== all tests"
-ctest --preset tests -j "$(nproc)"
+ctest --preset tests -j "$jobs"
 full=$?
 [ "$sanitized" = 0 ] && [ "$full" = 0 ]

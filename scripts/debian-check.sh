@@ -20,8 +20,8 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/debian.sh
-source "$top/scripts/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$top/scripts/lib/common.sh"
 roots="$top/scripts/debian-root.sh"
 release=${1:-}
 case "$release" in
@@ -32,11 +32,12 @@ case "$release" in
     exit 2
     ;;
 esac
-log() { echo "[debian-check $release] $*" >&2; }
+logAs "debian-check $release"
 
-[ "$(id -u)" = 0 ] || { log "needs root (debootstrap, mount and chroot)"; exit 1; }
+[ "$EUID" = 0 ] || { log "needs root (debootstrap, mount and chroot)"; exit 1; }
 commit=$(git -C "$top" rev-parse HEAD)
-[ -z "$(git -C "$top" status --porcelain --untracked-files=no)" ] ||
+changes=$(git -C "$top" status --porcelain --untracked-files=no)
+[ -z "$changes" ] ||
   log "note: uncommitted changes are not part of the check, only $commit"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-debian-$release.XXXXXX")
@@ -150,7 +151,7 @@ plainCheck() {
         echo "== plain configure and build with SDL3 from scripts/sdl3.sh"
         [ -z "$(sdlCandidate)" ] || fail "apt offers libsdl3-dev $(sdlCandidate) here"
         # What scripts/sdl3.sh needs, as the scripts'\'' library lists it.
-        source scripts/debian.sh
+        source scripts/lib/sdl3-options.sh
         apt-get install -y -q --no-install-recommends "${sdlBuildPackages[@]}"
         prefix=$(scripts/sdl3.sh)
         sdlArgs=("-DCMAKE_PREFIX_PATH=$prefix")

@@ -11,25 +11,24 @@
 #   scripts/debian-root.sh remove DIR             unmounts anything left, deletes DIR
 set -euo pipefail
 
-# shellcheck source=scripts/debian.sh
-source "$(dirname "$0")/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/lib/common.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "$0")/lib/packages.sh"
+# shellcheck source=scripts/lib/debian-sources.sh
+source "$(dirname "$0")/lib/debian-sources.sh"
+logAs debian-root
 
-rootsCache="${XDG_CACHE_HOME:-$HOME/.cache}/velmora/roots"
+rootsCache="$cacheRoot/roots"
 # Left at the top of every root this script makes; remove refuses a directory without it.
 kMarker=.velmora-root
-
-log() { echo "[debian-root] $*" >&2; }
-die() {
-  log "$*"
-  exit 1
-}
 
 usage() {
   sed -n 's/^#   //p' "$0" >&2
   exit 2
 }
 
-needRoot() { [ "$(id -u)" = 0 ] || die "needs root (debootstrap, mount and chroot)"; }
+needRoot() { [ "$EUID" = 0 ] || die "needs root (debootstrap, mount and chroot)"; }
 
 # Mount points at or below $1 in this namespace, deepest first.
 mountsBelow() {
@@ -155,13 +154,15 @@ removeRoot() {
   [ "$dir" != / ] || die "refusing to remove /"
   [ -f "$dir/$kMarker" ] || die "$dir was not made by this script; not removing it"
   needRoot
-  local point
+  local points point
+  points=$(mountsBelow "$dir")
   while read -r point; do
     [ -n "$point" ] || continue
     log "unmounting $point"
     umount -R "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true
-  done < <(mountsBelow "$dir")
-  [ -z "$(mountsBelow "$dir")" ] || die "mounts remain below $dir; not removing it"
+  done <<<"$points"
+  points=$(mountsBelow "$dir")
+  [ -z "$points" ] || die "mounts remain below $dir; not removing it"
   # --one-file-system: never into anything mounted below, whatever happens meanwhile.
   rm -rf --one-file-system -- "$dir"
 }

@@ -13,12 +13,12 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
 fi
 shift
 top=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/debian.sh
-source "$top/scripts/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$top/scripts/lib/common.sh"
+logAs fuzz
 build="$top/build-fuzz"
 scratch="$build/corpus"
 regressions="$top/tests/fuzz/regressions"
-log() { echo "[fuzz] $*" >&2; }
 
 # clang and the compiler-rt package of its own version, installed as root or named.
 "$top/scripts/setup.sh" fuzz

@@ -13,25 +13,23 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/debian.sh
-source "$top/scripts/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$top/scripts/lib/common.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$top/scripts/lib/packages.sh"
+logAs package
 roots="$top/scripts/debian-root.sh"
-log() { echo "[package] $*" >&2; }
-die() {
-  log "$*"
-  exit 1
-}
 
 if [ "$#" -lt 2 ] || [ "$#" -gt 3 ]; then
   sed -n 's/^# Usage: //p' "$0" >&2
   exit 2
 fi
 release=$1
-deb=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+deb=$(realpath -s -- "$2")
 counter=${3:-$(dirname "$deb")/tests/valgrind/libvelmora_count_frames.so}
 [ -f "$deb" ] || die "no package $deb (cmake --build build --target package makes it)"
 [ -f "$counter" ] || die "no frame counter $counter (a build with VELMORA_BUILD_TESTS=ON has it)"
-[ "$(id -u)" = 0 ] || die "needs root (debootstrap, mount and chroot)"
+[ "$EUID" = 0 ] || die "needs root (debootstrap, mount and chroot)"
 
 started=$SECONDS
 timings=()

@@ -10,22 +10,17 @@
 #   scripts/release.sh --twice        build it again under another path, time, umask, locale
 #                                     and time zone into dist/VERSION-rebuild/ and compare
 set -euo pipefail
-shopt -s inherit_errexit
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 roots="$top/scripts/debian-root.sh"
-cacheRoot="${XDG_CACHE_HOME:-$HOME/.cache}/velmora"
 # Debian release and number of each package; the number makes the revision sort older first.
 kDebianReleases=(bookworm:12 trixie:13)
 
-# shellcheck source=scripts/debian.sh
-source "$(dirname "$0")/debian.sh"
-
-log() { echo "[release] $*" >&2; }
-die() {
-  log "$*"
-  exit 1
-}
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/lib/common.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "$0")/lib/packages.sh"
+logAs release
 usage() {
   sed -n 's/^#   //p' "$0" >&2
   exit 2

@@ -8,11 +8,13 @@
 # Usage: scripts/repro-check.sh
 set -euo pipefail
 
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/lib/common.sh"
+logAs repro
+
 top=$(cd "$(dirname "$0")/.." && pwd)
 second="$top/build-repro"
 jobs=$(nproc)
-
-log() { echo "[repro] $*" >&2; }
 
 # cachedValue DIR NAME: what DIR's CMake cache holds for NAME, whatever its type.
 cachedValue() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }

@@ -4,8 +4,8 @@
 # none yet (after ./run.sh alone).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/debian.sh
-source "$top/scripts/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$top/scripts/lib/common.sh"
 "$top/scripts/setup.sh" screenshot
 ctest --test-dir "$top/build" -R '^X11[.]ScreenshotShowsHudCubeAndWindowFrames' --output-on-failure
 mkdir -p "$top/docs"

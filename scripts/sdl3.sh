@@ -4,13 +4,15 @@
 # Velmora uses, and installs it into a per-version cache. Prints the install prefix.
 set -euo pipefail
 
-# shellcheck source=scripts/debian.sh
-source "$(dirname "$0")/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/lib/common.sh"
+# shellcheck source=scripts/lib/sdl3-options.sh
+source "$(dirname "$0")/lib/sdl3-options.sh"
+# shellcheck source=scripts/lib/build-cache.sh
+source "$(dirname "$0")/lib/build-cache.sh"
+logAs sdl3
 
-cacheRoot="${XDG_CACHE_HOME:-$HOME/.cache}/velmora"
 nextRelease=trixie
-
-log() { echo "[sdl3] $*" >&2; }
 
 # The video drivers every cached build has; part of the cache folder's name, so a build
 # made with fewer of them is not reused.

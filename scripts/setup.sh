@@ -19,22 +19,25 @@ case "$mode" in
     ;;
 esac
 top=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/debian.sh
-source "$top/scripts/debian.sh"
+# shellcheck source=scripts/lib/common.sh
+source "$top/scripts/lib/common.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$top/scripts/lib/packages.sh"
+# shellcheck source=scripts/lib/sdl3-options.sh
+source "$top/scripts/lib/sdl3-options.sh"
+logAs setup
 build="$top/build"
-log() { echo "[setup] $*" >&2; }
-cacheRoot="${XDG_CACHE_HOME:-$HOME/.cache}/velmora"
 
 kMinSdl=3.2
 basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa-dri
               libglx-mesa0 libegl-mesa0 libegl1)
 testPackages=(libgtest-dev libbenchmark-dev libgles-dev libx11-dev libstb-dev xvfb xauth xdotool
               x11-utils x11-xserver-utils desktop-file-utils valgrind appstream file sway grim wtype
-              nlohmann-json3-dev weston libdecor-0-plugin-1-cairo tesseract-ocr openbox)
+              nlohmann-json3-dev weston libdecor-0-plugin-1-cairo tesseract-ocr openbox shellcheck)
 fuzzBasePackages=(build-essential cmake ninja-build clang)
 
 isRoot=0
-[ "$(id -u)" = 0 ] && isRoot=1
+[ "$EUID" = 0 ] && isRoot=1
 haveApt=0
 command -v dpkg-query >/dev/null && command -v apt-cache >/dev/null && haveApt=1
 
@@ -107,10 +110,13 @@ clangMajor() {
 # the game's own set-up adds one when no plugin is installed. The tests pin the cairo one.
 libdecorPlugin() {
   [ "$haveApt" = 1 ] || return 0
-  dpkg-query -W -f='${Status} ${Provides}\n' 2>/dev/null |
-    grep -q '^install ok installed .*libdecor-0-plugin-1' && return 0
+  # Read whole first: grep -q stopping early would make dpkg-query fail the pipe.
+  local installed candidate
+  installed=$(dpkg-query -W -f='${Status} ${Provides}\n' 2>/dev/null || true)
+  grep -q '^install ok installed .*libdecor-0-plugin-1' <<<"$installed" && return 0
   aptListsReady
-  [ -z "$(aptCandidate libdecor-0-plugin-1-cairo)" ] || echo libdecor-0-plugin-1-cairo
+  candidate=$(aptCandidate libdecor-0-plugin-1-cairo)
+  [ -z "$candidate" ] || echo libdecor-0-plugin-1-cairo
 }
 
 fuzzPackages() {
@@ -143,16 +149,24 @@ if [ "$mode" != fuzz ]; then
 fi
 
 wanted=()
+more=()
 case "$mode" in
-  fuzz) mapfile -t wanted < <(fuzzPackages) ;;
+  fuzz)
+    list=$(fuzzPackages)
+    readLines wanted "$list"
+    ;;
   *)
     wanted=("${basePackages[@]}")
-    mapfile -t -O "${#wanted[@]}" wanted < <(libdecorPlugin)
+    list=$(libdecorPlugin)
+    readLines more "$list"
+    wanted+=("${more[@]}")
     [ "$sdlSource" = package ] && wanted+=(libsdl3-dev)
     [ "$sdlSource" = build ] && wanted+=("${sdlBuildPackages[@]}")
     [ "$mode" != run ] && wanted+=("${testPackages[@]}")
     if [ "$mode" = test ] && [ "${VELMORA_FUZZ_SECONDS:-0}" != 0 ]; then
-      mapfile -t -O "${#wanted[@]}" wanted < <(fuzzPackages)
+      list=$(fuzzPackages)
+      readLines more "$list"
+      wanted+=("${more[@]}")
     fi
     ;;
 esac
@@ -204,8 +218,9 @@ configure() {
     log "$2 was configured for '$generator', the presets use Ninja: remove it and run again"
     exit 1
   fi
-  local reset
-  mapfile -t reset < <(sdlArgs "$2")
+  local reset args
+  args=$(sdlArgs "$2")
+  readLines reset "$args"
   (cd "$top" && cmake --preset "$1" "${prefixArgs[@]}" "${reset[@]}" >&2)
 }
 
@@ -219,7 +234,8 @@ case "$mode" in
     elif [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ] || sdlChanged "$build"; then
       # A configure that stopped half-way, or another SDL3 than the tree found: again, with
       # the options the tree already has.
-      mapfile -t reset < <(sdlArgs "$build")
+      args=$(sdlArgs "$build")
+      readLines reset "$args"
       cmake -S "$top" -B "$build" "${prefixArgs[@]}" "${reset[@]}" >&2
     fi
     log "building build/velmora"

@@ -10,29 +10,33 @@
 #   scripts/web.sh bench    the web frame against the native frame, same states, one run
 #   scripts/web.sh serve    serves build-web/ on 127.0.0.1 for trying it in a browser
 set -euo pipefail
-shopt -s inherit_errexit  # a failing step inside $(...) stops the script too
+
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/lib/common.sh"
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-web"
 native="$build/native"  # the native frames and benchmark the browser is compared with
-cacheRoot="${VELMORA_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora}"
-webCache="$cacheRoot/web"
+# The cache this run keeps its builds in: inside the Debian 13 root, the outer run's, bound
+# there at its own path.
+runCache=${VELMORA_WEB_CACHE:-$cacheRoot}
+webCache="$runCache/web"
 release=trixie  # the release that ships the emscripten the build is made with
 jobs=${VELMORA_WEB_JOBS:-$(nproc)}
 servePort=${VELMORA_WEB_PORT:-8018}
 
-# shellcheck source=scripts/debian.sh
-source "$(dirname "$0")/debian.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "$0")/lib/packages.sh"
+# shellcheck source=scripts/lib/sdl3-options.sh
+source "$(dirname "$0")/lib/sdl3-options.sh"
+# shellcheck source=scripts/lib/build-cache.sh
+source "$(dirname "$0")/lib/build-cache.sh"
 
 # One clock for the whole run: the run inside the root goes on from the outer one's start.
 export VELMORA_WEB_START=${VELMORA_WEB_START:-$(date +%s)}
 SECONDS=$(($(date +%s) - VELMORA_WEB_START))
 
-log() { echo "[web] ${SECONDS} s: $*" >&2; }
-die() {
-  log "$*"
-  exit 1
-}
+logAs web timed
 
 # Everything the build and its tests use, all from Debian 13: the toolchain, the three
 # browser engines (Firefox and WebKitGTK draw WebGL only on an X display, hence Xvfb) and
@@ -44,8 +48,10 @@ packages=(emscripten cmake ninja-build pkg-config g++ make python3 nodejs npm
           libbenchmark-dev libx11-dev libstb-dev nlohmann-json3-dev)
 
 onRelease() {
+  local codename
   # shellcheck disable=SC1091  # the running system's own file
-  [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = "$release" ]
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ "$codename" = "$release" ]
 }
 
 # --- Outside Debian 13: a fresh root ------------------------------------------------------
@@ -53,7 +59,9 @@ onRelease() {
 # The prepared root's folder: its name carries the package list's hash, so a changed list
 # makes a new one.
 preparedRootDir() {
-  echo "$webCache/root-$release-$(printf '%s\n' "${packages[@]}" | sha256sum | cut -c1-12)"
+  local hash
+  hash=$(printf '%s\n' "${packages[@]}" | sha256sum | cut -c1-12)
+  echo "$webCache/root-$release-$hash"
 }
 
 # Runs "$@" with its output in the log file $1 (appended); on failure prints the log's last
@@ -96,7 +104,9 @@ preparedRoot() {
       apt-get clean
       rm -rf /var/lib/apt/lists/*
     ' prepare "${packages[@]}"
-    log "prepared ($(du -sh --one-file-system "$prepared.partial" | cut -f1))"
+    local size
+    size=$(du -sh --one-file-system "$prepared.partial" | cut -f1)
+    log "prepared ($size)"
     rm -rf --one-file-system "$prepared"
     mv "$prepared.partial" "$prepared"
     touch "$prepared/.prepared"
@@ -145,7 +155,7 @@ removeFreshRoot() {
 }
 
 inRoot() {
-  [ "$(id -u)" = 0 ] || die "outside Debian 13 this needs root for its Debian 13 root (debootstrap, mount and chroot)"
+  [ "$EUID" = 0 ] || die "outside Debian 13 this needs root for its Debian 13 root (debootstrap, mount and chroot)"
   local prepared work kind status=0
   prepared=$(preparedRoot)
   # Held shared for the run, so that no other tree's run removes the prepared root meanwhile.
@@ -163,8 +173,8 @@ inRoot() {
   fi
   mkdir -p "$webCache"
   log "running the web build inside the $release root"
-  VELMORA_WEB_CACHE="$cacheRoot" VELMORA_WEB_JOBS="$jobs" VELMORA_WEB_IN_ROOT=1 \
-    "$top/scripts/debian-root.sh" run --bind "$top" --bind "$cacheRoot" "$work/root" \
+  VELMORA_WEB_CACHE="$runCache" VELMORA_WEB_JOBS="$jobs" VELMORA_WEB_IN_ROOT=1 \
+    "$top/scripts/debian-root.sh" run --bind "$top" --bind "$runCache" "$work/root" \
     "$top/scripts/web.sh" "$@" || status=$?
   log "removing the run's root"
   removeFreshRoot "$work" "$kind"
@@ -179,10 +189,12 @@ announce() {
   local kept=()
   if ! onRelease; then
     # The base root is only needed to prepare the root, and lives where debian-root.sh keeps it.
-    local base="${XDG_CACHE_HOME:-$HOME/.cache}/velmora/roots/$release"
-    if [ ! -f "$(preparedRootDir)/.prepared" ]; then
+    local base="$cacheRoot/roots/$release"
+    local prepared
+    prepared=$(preparedRootDir)
+    if [ ! -f "$prepared/.prepared" ]; then
       [ -d "$base" ] || kept+=("a minimal Debian 13 base root (debootstrap, about 130 MB) in $base")
-      kept+=("Debian 13 packages, the toolchain and three browsers (about 830 MB downloaded, 4.1 GB kept) in $(preparedRootDir)")
+      kept+=("Debian 13 packages, the toolchain and three browsers (about 830 MB downloaded, 4.1 GB kept) in $prepared")
     fi
   else
     local pkg missing=()
@@ -214,8 +226,9 @@ emscriptenVersion() { dpkg-query -W -f='${Version}' emscripten; }
 # SDL3 for Emscripten as a static library with video only; prints its CMake package folder.
 # The cache folder is named by SDL's and emscripten's versions; the newest complete one wins.
 buildSdl3() {
-  local prefix
-  prefix=$(cachedSourceBuild --jobs "$jobs" "$webCache" sdl3 "-emscripten-$(emscriptenVersion)" \
+  local prefix emscripten
+  emscripten=$(emscriptenVersion)
+  prefix=$(cachedSourceBuild --jobs "$jobs" "$webCache" sdl3 "-emscripten-$emscripten" \
     libsdl3 "$release" -- emcmake cmake -G Ninja "${sdlCommonOptions[@]}" \
     -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
     -DSDL_OPENGLES=ON) || return 1
@@ -232,9 +245,10 @@ buildNative() {
 }
 
 buildWeb() {
-  local sdlDir
+  local sdlDir emscripten
   sdlDir=$(buildSdl3)
-  log "configuring $build (emscripten $(emscriptenVersion))"
+  emscripten=$(emscriptenVersion)
+  log "configuring $build (emscripten $emscripten)"
   (cd "$top" && emcmake cmake --preset web -DSDL3_DIR="$sdlDir" >&2)
   log "building"
   cmake --build "$build" -j "$jobs" >&2
@@ -315,7 +329,9 @@ main() {
       fi
       if [ -z "${1:-}" ] && [ -z "${VELMORA_WEB_IN_ROOT:-}" ]; then
         log "done"
-        echo "The ZIP to host: $(compgen -G "$build/velmora-*-web.zip")"
+        local zip
+        zip=$(compgen -G "$build/velmora-*-web.zip")
+        echo "The ZIP to host: $zip"
         echo "To try it: scripts/web.sh serve, then open http://127.0.0.1:$servePort/"
       fi
       ;;

@@ -7,15 +7,20 @@ set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-windows"
-cacheRoot="${XDG_CACHE_HOME:-$HOME/.cache}/velmora/win64"
 toolchain="$top/cmake/mingw-w64-x86_64.cmake"
 sdlRelease=trixie  # the release whose libsdl3 the Linux build uses as well
 jobs=$(nproc)
 
-# shellcheck source=scripts/debian.sh
-source "$(dirname "$0")/debian.sh"
-
-log() { echo "[windows] ${SECONDS} s: $*" >&2; }
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/lib/common.sh"
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "$0")/lib/packages.sh"
+# shellcheck source=scripts/lib/sdl3-options.sh
+source "$(dirname "$0")/lib/sdl3-options.sh"
+# shellcheck source=scripts/lib/build-cache.sh
+source "$(dirname "$0")/lib/build-cache.sh"
+logAs windows timed
+winCache="$cacheRoot/win64"
 
 packages=(cmake ninja-build dpkg-dev debian-archive-keyring mingw-w64 gcc-mingw-w64-x86-64-posix
           g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils pkg-config libx11-dev
@@ -27,7 +32,7 @@ packages=(cmake ninja-build dpkg-dev debian-archive-keyring mingw-w64 gcc-mingw-
 crossBuild() {
   local name=$1 package=$2 suite=$3
   shift 3
-  cachedSourceBuild --jobs "$jobs" "$cacheRoot" "$name" "" "$package" "$suite" \
+  cachedSourceBuild --jobs "$jobs" "$winCache" "$name" "" "$package" "$suite" \
     -- cmake -G Ninja --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release "$@"
 }
 

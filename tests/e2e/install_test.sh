@@ -7,6 +7,8 @@
 # Usage: install_test.sh BUILD_DIR FRAME_COUNTER_LIBRARY SDL3_LIBRARY_DIR PRIVATE_SDL3(ON|OFF)
 # Exit code 77 (a skip) when this machine cannot hide folders in a private mount namespace.
 set -euo pipefail
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 build=$(cd "$1" && pwd)
 counter=$2
@@ -44,7 +46,8 @@ pngSide() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256
 for side in 48 128 256; do
   icon="$prefix/share/icons/hicolor/${side}x${side}/apps/velmora.png"
   [ -f "$icon" ] || fail "no ${side}x${side} icon"
-  [ "$(pngSide "$icon")" = "${side}x${side}" ] || fail "$icon is $(pngSide "$icon")"
+  size=$(pngSide "$icon")
+  [ "$size" = "${side}x${side}" ] || fail "$icon is $size"
 done
 
 step "dynamic sections name neither the build tree nor SDL3's own build"
@@ -67,7 +70,8 @@ fi
 step "desktop entry"
 entry="$prefix/share/applications/velmora.desktop"
 desktop-file-validate "$entry"
-grep -qx "Exec=$prefix/bin/velmora" "$entry" || fail "Exec is not $prefix/bin/velmora: $(grep '^Exec=' "$entry")"
+exec=$(grep '^Exec=' "$entry" || true)
+[ "$exec" = "Exec=$prefix/bin/velmora" ] || fail "Exec is not $prefix/bin/velmora: $exec"
 grep -qx "TryExec=$prefix/bin/velmora" "$entry" || fail "TryExec is not $prefix/bin/velmora"
 grep -qx "Icon=velmora" "$entry" || fail "Icon is not velmora"
 
@@ -81,8 +85,8 @@ step "a prefix with a space: Exec quoted, still valid"
 spaced="$work/with space"
 DESTDIR='' cmake --install "$build" --prefix "$spaced" >/dev/null
 desktop-file-validate "$spaced/share/applications/velmora.desktop"
-grep -qxF "Exec=\"$spaced/bin/velmora\"" "$spaced/share/applications/velmora.desktop" ||
-  fail "Exec not quoted: $(grep '^Exec=' "$spaced/share/applications/velmora.desktop")"
+exec=$(grep '^Exec=' "$spaced/share/applications/velmora.desktop" || true)
+[ "$exec" = "Exec=\"$spaced/bin/velmora\"" ] || fail "Exec not quoted: $exec"
 
 step "a moved copy runs with the build tree and SDL3's own build hidden"
 moved="$work/moved"
@@ -128,7 +132,7 @@ RUN
 # In a chroot, whose / is no mount point, the namespace keeps the propagation it inherits;
 # the run checks that its own mounts stay private.
 unshareArgs=(--mount)
-[ "$(id -u)" = 0 ] || unshareArgs+=(--map-root-user)
+[ "$EUID" = 0 ] || unshareArgs+=(--map-root-user)
 if ! unshare "${unshareArgs[@]}" true 2>/dev/null; then
   unshareArgs+=(--propagation unchanged)
   if ! unshare "${unshareArgs[@]}" true 2>/dev/null; then
@@ -148,4 +152,5 @@ step "the install manifest removes every file"
 xargs -d '\n' rm -f <"$work/manifest"
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "left after removing the manifest's files: $left"
-echo "install stands alone: $(wc -l <"$work/manifest") files, removed again"
+files=$(wc -l <"$work/manifest")
+echo "install stands alone: $files files, removed again"

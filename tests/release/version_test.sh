@@ -7,6 +7,8 @@
 #              data lists CHANGELOG.md's releases, in its order.
 # Usage: version_test.sh one-place|changelog SOURCE_DIR BUILD_DIR
 set -euo pipefail
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 mode=$1
 source=$(cd "$2" && pwd)
@@ -42,7 +44,9 @@ oneplace() {
   sed -i -e "s/^project(Velmora VERSION $version /project(Velmora VERSION $newVersion /" \
     -e "s/^set(VELMORA_RELEASE_DATE $date)$/set(VELMORA_RELEASE_DATE $newDate)/" \
     "$work/src/CMakeLists.txt"
-  [ "$(diff "$source/CMakeLists.txt" "$work/src/CMakeLists.txt" | grep -c '^>')" = 2 ] ||
+  local changed
+  changed=$(diff "$source/CMakeLists.txt" "$work/src/CMakeLists.txt" | grep -c '^>' || true)
+  [ "$changed" = 2 ] ||
     fail "the copy's CMakeLists.txt does not differ in exactly the two lines"
 
   step "configuring and packing it with this tree's SDL3"
@@ -60,7 +64,9 @@ oneplace() {
   revision=$(sed -n 's/^VELMORA_DEBIAN_REVISION:[A-Z]*=//p' "$work/build/CMakeCache.txt")
   deb="$work/build/velmora_${newVersion}-${revision}_amd64.deb"
   [ -f "$deb" ] || { ls "$work/build"; fail "no $(basename "$deb")"; }
-  [ "$(dpkg-deb -f "$deb" Version)" = "$newVersion-$revision" ] || fail "the package's version"
+  local packaged
+  packaged=$(dpkg-deb -f "$deb" Version)
+  [ "$packaged" = "$newVersion-$revision" ] || fail "the package's version: $packaged"
   dpkg-deb -x "$deb" "$work/unpacked"
   gzip -dc "$work/unpacked/usr/share/man/man6/velmora.6.gz" >"$work/velmora.6"
   gzip -dc "$work/unpacked/usr/share/doc/velmora/changelog.Debian.gz" >"$work/changelog.Debian"
@@ -92,7 +98,9 @@ changelog() {
   fromMetainfo=$(sed -n 's/.*<release version="\([^"]*\)" date="\([^"]*\)".*/\1 \2/p' "$metainfo")
   [ "$fromChangelog" = "$fromMetainfo" ] ||
     fail "the releases differ: CHANGELOG.md has [$fromChangelog], the AppStream data [$fromMetainfo]"
-  echo "changelog: $(wc -l <<<"$fromChangelog") release(s), the newest $version of $date, in both"
+  local releases
+  releases=$(wc -l <<<"$fromChangelog")
+  echo "changelog: $releases release(s), the newest $version of $date, in both"
 }
 
 case "$mode" in

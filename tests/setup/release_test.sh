@@ -5,8 +5,8 @@
 # Usage: release_test.sh SOURCE_DIR
 set -euo pipefail
 
-# shellcheck source=scripts/debian.sh
-source "$1/scripts/debian.sh"
+# shellcheck source=scripts/lib/debian-sources.sh
+source "$1/scripts/lib/debian-sources.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

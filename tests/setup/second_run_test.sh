@@ -4,6 +4,8 @@
 # has (the system's, or the cached source build that needs SDL3_DIR named).
 # Usage: second_run_test.sh SOURCE_DIR
 set -euo pipefail
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 source=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-setup.XXXXXX")
@@ -31,7 +33,9 @@ cat "$work/second.log"
 if grep -E '^-- (Configuring|Generating) done|Re-running CMake' "$work/second.log"; then
   fail "the second run configured again"
 fi
-[ "$(stat -c '%Y %s' "$tree/CMakeCache.txt")" = "$cacheBefore" ] || fail "CMakeCache.txt was rewritten"
-[ "$(sha256sum <"$tree/CMakeCache.txt")" = "$sumBefore" ] || fail "CMakeCache.txt changed"
+cacheAfter=$(stat -c '%Y %s' "$tree/CMakeCache.txt")
+sumAfter=$(sha256sum <"$tree/CMakeCache.txt")
+[ "$cacheAfter" = "$cacheBefore" ] || fail "CMakeCache.txt was rewritten"
+[ "$sumAfter" = "$sumBefore" ] || fail "CMakeCache.txt changed"
 grep -q 'ninja: no work to do' "$work/second.log" || fail "the second run built something"
 echo "second run: configured nothing, built nothing"

@@ -3,6 +3,8 @@
 # path every frame: the check must fail, and name that leak, or it could not catch one of
 # ours either. Usage: leak_is_caught.sh LEAKING_BINARY FRAME_COUNTER_LIBRARY SUPPRESSIONS OUTPUT_DIR
 set -euo pipefail
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 out=$4
 log="$out/valgrind.log"

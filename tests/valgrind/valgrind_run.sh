@@ -23,13 +23,18 @@ command -v valgrind >/dev/null || { echo "valgrind is not installed (Debian pack
 mkdir -p "$out"
 rm -f "$log" "$frames"
 frameCount() { if [ -f "$frames" ]; then wc -l <"$frames"; else echo 0; fi; }
+fewerFrames() {
+  local count
+  count=$(frameCount)
+  [ "$count" -lt "$wantedFrames" ]
+}
 
 SDL_VIDEO_DRIVER=offscreen VELMORA_FRAME_LOG="$frames" LD_PRELOAD="$counter" \
   valgrind --leak-check=full --error-exitcode=1 --num-callers=40 --keep-debuginfo=yes \
   -s --suppressions="$suppressions" --log-file="$log" "$binary" &
 pid=$!
 
-while kill -0 "$pid" 2>/dev/null && [ "$(frameCount)" -lt "$wantedFrames" ] &&
+while kill -0 "$pid" 2>/dev/null && fewerFrames &&
   [ "$SECONDS" -lt "$frameWaitSeconds" ]; do
   sleep 0.2
 done
@@ -38,7 +43,8 @@ kill -TERM "$pid" 2>/dev/null
 wait "$pid"
 status=$?
 
-echo "frames presented before SIGTERM: $presented; in all: $(frameCount); exit code $status; $SECONDS s"
+total=$(frameCount)
+echo "frames presented before SIGTERM: $presented; in all: $total; exit code $status; $SECONDS s"
 grep -E 'definitely lost:|indirectly lost:|possibly lost:|suppressed:|ERROR SUMMARY' "$log"
 failed=0
 if [ "$presented" -lt "$wantedFrames" ]; then

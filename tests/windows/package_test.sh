@@ -4,6 +4,8 @@
 #   package_test.sh zip ZIP OBJDUMP        the package passes
 #   package_test.sh rejects EXE OBJDUMP    a program needing the MinGW runtime DLLs fails
 set -euo pipefail
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 # DLLs every 64-bit Windows since 7 has in System32 (msvcrt.dll included: it is a system
 # component there, the C runtime MinGW links against).
@@ -15,14 +17,17 @@ windowsDlls=(advapi32.dll bcrypt.dll cfgmgr32.dll comdlg32.dll dwmapi.dll gdi32.
 # checkImports OBJDUMP FOLDER FILE: prints each import of FILE found neither in FOLDER nor
 # in Windows; fails if there is one.
 checkImports() {
-  local objdump=$1 folder=$2 file=$3 dll lower bad=0
+  local objdump=$1 folder=$2 file=$3 dll lower bad=0 imports found
+  imports=$("$objdump" -p "$file" | awk '/DLL Name:/ { print $3 }')
   while read -r dll; do
-    lower=$(echo "$dll" | tr '[:upper:]' '[:lower:]')
+    [ -n "$dll" ] || continue
+    lower=${dll,,}
     if [[ " ${windowsDlls[*]} " == *" $lower "* ]]; then continue; fi
-    if [ -n "$(find "$folder" -maxdepth 1 -iname "$dll")" ]; then continue; fi
-    echo "$(basename "$file") imports $dll, which is neither in the package nor part of Windows"
+    found=$(find "$folder" -maxdepth 1 -iname "$dll")
+    if [ -n "$found" ]; then continue; fi
+    echo "${file##*/} imports $dll, which is neither in the package nor part of Windows"
     bad=1
-  done < <("$objdump" -p "$file" | awk '/DLL Name:/ { print $3 }')
+  done <<<"$imports"
   return "$bad"
 }
 

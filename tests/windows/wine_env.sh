@@ -9,7 +9,8 @@
 #                                                    WINEDEBUG and WINEDLLOVERRIDES set
 # What is running is recorded in BUILD/wine-run/.
 set -euo pipefail
-shopt -s inherit_errexit
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 build=$1
 command=$2
@@ -30,7 +31,7 @@ alive() {
 # stopRecorded PIDFILE NAME: ends the process recorded in PIDFILE, if it is still NAME.
 stopRecorded() {
   if alive "$1" "$2"; then
-    kill "$(cat "$1")"
+    kill "$(<"$1")"
   fi
   rm -f "$1"
 }
@@ -51,9 +52,11 @@ displayStart() {
     [ "$tries" -lt 200 ] || { echo "Xvfb did not start:"; cat "$state/xvfb.log"; exit 1; }
     sleep 0.05
   done
-  echo ":$(head -n 1 "$state/display.new")" >"$state/display"
+  local display
+  display=:$(head -n 1 "$state/display.new")
+  echo "$display" >"$state/display"
   rm -f "$state/display.new"
-  echo "Xvfb on $(cat "$state/display")"
+  echo "Xvfb on $display"
 }
 
 displayStop() {

@@ -5,6 +5,8 @@
 #                        it takes clients
 #   xvfb.sh stop FILE    ends the Xvfb that start left, and its files
 set -euo pipefail
+# shellcheck source=scripts/lib/common.sh
+source "$(dirname "$0")/../../scripts/lib/common.sh"
 
 kScreen=1920x1200x24  # room for the tests' 1280 x 900 view and a window's frame
 
@@ -26,8 +28,10 @@ start() {
   local tries
   for ((tries = 0; tries < 100; ++tries)); do
     if [ -s "$file.number" ]; then
-      echo ":$(tr -d '\n' <"$file.number")" >"$file"
-      echo "Xvfb (pid $pid) on display $(cat "$file")"
+      local display
+      display=:$(tr -d '\n' <"$file.number")
+      echo "$display" >"$file"
+      echo "Xvfb (pid $pid) on display $display"
       return 0
     fi
     if ! kill -0 "$pid" 2>/dev/null; then
@@ -47,7 +51,9 @@ stop() {
   if [ -f "$file.pid" ]; then
     pid=$(cat "$file.pid")
     # Only our own server: the pid may have been reused since.
-    if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ]; then
+    local name=""
+    name=$(cat "/proc/$pid/comm" 2>/dev/null) || true
+    if [ "$name" = Xvfb ]; then
       kill "$pid"
       echo "stopped Xvfb (pid $pid)"
     fi
