@@ -4,7 +4,9 @@
 # runs makensis. Variables:
 #   MAKENSIS, SCRIPT (the .nsi), BUILD (the build tree), STAGE (a folder to stage into),
 #   VERSION (1.2.3), OUTPUT (the installer to write), ICON (an .ico, or empty for NSIS's
-#   own), EXTRA_FILES (more files to carry: an older version's, in the upgrade test)
+#   own), WIZARD_BITMAP (the welcome page's picture, or empty for NSIS's), UNINSTALLER (a
+#   copy of the uninstaller to keep, or empty), EXTRA_FILES (more files to carry: an older
+#   version's, in the upgrade test)
 foreach(required MAKENSIS SCRIPT BUILD STAGE VERSION OUTPUT)
   if(NOT DEFINED ${required} OR "${${required}}" STREQUAL "")
     message(FATAL_ERROR "MakeInstaller.cmake needs -D${required}=...")
@@ -52,8 +54,18 @@ set(defines -DVERSION=${VERSION} -DVERSION4=${version4} -DSTAGE=${STAGE} -DFILES
 if(ICON)
   list(APPEND defines -DICON=${ICON})
 endif()
+if(WIZARD_BITMAP)
+  list(APPEND defines -DWIZARD_BITMAP=${WIZARD_BITMAP})
+endif()
+if(UNINSTALLER)
+  file(REMOVE "${UNINSTALLER}")
+  list(APPEND defines -DUNINSTALLER=${UNINSTALLER})
+endif()
 execute_process(COMMAND "${MAKENSIS}" -V2 -WX ${defines} "${SCRIPT}" RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
   file(REMOVE "${OUTPUT}")
   message(FATAL_ERROR "makensis failed on ${SCRIPT}")
+endif()
+if(UNINSTALLER AND NOT EXISTS "${UNINSTALLER}")
+  message(FATAL_ERROR "makensis kept no copy of the uninstaller in ${UNINSTALLER}")
 endif()

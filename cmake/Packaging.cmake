@@ -38,8 +38,23 @@ set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SortedZip.cmake
 if(WIN32)
   # Windows: one ZIP with a flat folder holding the game, SDL3.dll, the licence and a short
   # README; the C and C++ runtimes are linked in, so nothing else is needed beside them.
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # The licence gets the name and the line ends Notepad expects, which older Windows needs
+  # to show it as more than one line.
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/install/LICENSE.txt @ONLY
+                 NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/install/LICENSE.txt DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/app/windows/README.txt DESTINATION .)
+  # `cmake --install --strip`, the ZIP and the installer strip the game only; SDL3.dll, an
+  # imported file, is stripped here, after app/ installed it.
+  # NOTE: strip writes its own time into a PE header unless SOURCE_DATE_EPOCH names one; 0
+  # keeps the header as the link left it (--no-insert-timestamp), the same build after build.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0
+        \"${CMAKE_STRIP}\" --strip-all
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/SDL3.dll\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
   set(CPACK_GENERATOR ZIP)
   set(VELMORA_ZIP_NAME velmora-${PROJECT_VERSION}-win64)  # CPack changes its own variable
   set(CPACK_PACKAGE_FILE_NAME ${VELMORA_ZIP_NAME})

@@ -24,7 +24,7 @@ winCache="$cacheRoot/win64"
 
 packages=(cmake ninja-build dpkg-dev debian-archive-keyring mingw-w64 gcc-mingw-w64-x86-64-posix
           g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth xdotool x11-utils pkg-config libx11-dev
-          libstb-dev libgtest-dev g++ libgl1-mesa-dri libglx-mesa0 icoutils librsvg2-bin nsis
+          libstb-dev libgtest-dev g++ libgl1-mesa-dri libglx-mesa0 icoutils librsvg2-bin netpbm nsis
           python3-pefile)
 
 # crossBuild NAME PACKAGE SUITE CMAKE-OPTION...: Debian's source PACKAGE of SUITE

@@ -37,6 +37,10 @@ add_custom_command(OUTPUT ${VELMORA_ICON_FILE}
   DEPENDS ${iconSvg} ${iconTheme}/48x48/apps/velmora.png ${iconTheme}/256x256/apps/velmora.png
   COMMENT "Making velmora.ico"
   VERBATIM)
+# The installer (cmake/WindowsInstaller.cmake, in another folder) carries the same icon: it
+# depends on this target and reads the file's path from it.
+add_custom_target(velmora_icon DEPENDS ${VELMORA_ICON_FILE})
+set_target_properties(velmora_icon PROPERTIES VELMORA_ICON_FILE ${VELMORA_ICON_FILE})
 
 # The version parts the resource's numeric fields take; a missing patch is 0.
 set(VELMORA_VERSION_PATCH ${PROJECT_VERSION_PATCH})

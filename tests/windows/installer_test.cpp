@@ -1,6 +1,8 @@
 // The installer used the way a person uses it, under Wine: silent installs into a new prefix
 // of the suite's own, then the Start menu shortcut, the Apps entry and the installed copy
-// started; a silent uninstall; and an upgrade over an older version. The cases share the
+// started; a silent uninstall; an upgrade over an older version; and the installer and the
+// uninstaller met while the installed game runs, silently and through their boxes. The
+// cases share the
 // prefix (a new one costs about 16 s on 2 cores) and each starts by clearing it of Velmora.
 // The suite has an X display of its own too, so it need not run alone: no other test's
 // window can be taken for the installed copy's.
@@ -28,10 +30,14 @@ namespace fs = std::filesystem;
 const std::string kUninstallKey = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall)";
 const std::string kCustomFolder = R"(C:\Games\Velmora)";
 // What the installer puts into its folder: the ZIP's files and the uninstaller.
-const std::set<std::string> kInstalledFiles = {"LICENSE", "README.txt", "SDL3.dll", "velmora.exe",
-                                               "uninstall.exe"};
+const std::set<std::string> kInstalledFiles = {"LICENSE.txt", "README.txt", "SDL3.dll",
+                                               "velmora.exe", "uninstall.exe"};
 const std::string kStatusTitle = "^Velmora  [|]";  // the game's title once it runs
 constexpr double kStartSeconds = 60.0;
+// The installer's and the uninstaller's exit codes when they leave everything as it was:
+// the game runs from their folder, or the earlier version's uninstaller failed.
+constexpr int kExitRunning = 3;
+constexpr int kExitEarlierFailed = 4;
 
 std::string setting(const char* name) {
   const char* value = std::getenv(name);
@@ -171,6 +177,72 @@ bool shortcutLeadsTo(const fs::path& shortcut, const std::string& target) {
   return contents(shortcut).find(target) != std::string::npos;
 }
 
+// Whether every line of `text` ends in CR LF.
+bool hasCrlfLines(const std::string& text) {
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    if (at == 0 || text[at - 1] != '\r') return false;
+  }
+  return !text.empty() && text.back() == '\n';
+}
+
+// What a person finds of an install: every file of its folder, the Apps entry, the shortcuts.
+struct InstallState {
+  std::map<std::string, std::string> files;  // name: contents
+  std::optional<std::map<std::string, std::string>> entry;
+  bool startMenuShortcut = false;
+  bool desktopShortcut = false;
+};
+
+InstallState installState(const Prefix& prefix, const fs::path& folder) {
+  InstallState state;
+  for (const std::string& name : filesIn(folder)) state.files[name] = contents(folder / name);
+  state.entry = uninstallEntry(prefix, "Velmora");
+  state.startMenuShortcut = fs::exists(prefix.startMenu / "Velmora.lnk");
+  state.desktopShortcut = fs::exists(prefix.desktop / "Velmora.lnk");
+  return state;
+}
+
+// What differs between two states, one line each; empty when nothing does.
+std::string changes(const InstallState& before, const InstallState& after) {
+  std::string found;
+  std::set<std::string> names;
+  for (const auto& [name, data] : before.files) names.insert(name);
+  for (const auto& [name, data] : after.files) names.insert(name);
+  for (const std::string& name : names) {
+    if (!before.files.count(name))
+      found += name + " appeared\n";
+    else if (!after.files.count(name))
+      found += name + " went\n";
+    else if (before.files.at(name) != after.files.at(name))
+      found += name + " changed\n";
+  }
+  if (before.entry != after.entry) found += "the Apps entry changed\n";
+  if (before.startMenuShortcut != after.startMenuShortcut) found += "the Start menu shortcut\n";
+  if (before.desktopShortcut != after.desktopShortcut) found += "the desktop shortcut\n";
+  return found;
+}
+
+// Adds a byte to each installed file but the uninstaller, so a file not replaced shows.
+// Windows programs and DLLs run with data after their end.
+void markInstalledFiles(const fs::path& folder) {
+  for (const std::string& name : kInstalledFiles) {
+    if (name != "uninstall.exe")
+      std::ofstream(folder / name, std::ios::app | std::ios::binary) << 'x';
+  }
+}
+
+// The installed files that are not the build's staged ones, byte for byte.
+std::vector<std::string> filesNotStaged(const fs::path& folder, const fs::path& stage) {
+  std::vector<std::string> differing;
+  for (const std::string& name : kInstalledFiles) {
+    if (name == "uninstall.exe") continue;
+    if (!fs::exists(folder / name) || contents(folder / name) != contents(stage / name)) {
+      differing.push_back(name);
+    }
+  }
+  return differing;
+}
+
 class WineInstallerTest : public testing::Test {
  protected:
   // A new prefix with a home of its own: Wine links the prefix's Desktop to $HOME, and its
@@ -228,13 +300,57 @@ class WineInstallerTest : public testing::Test {
     fs::remove(prefix_->desktop / "Velmora.lnk");
     installer_ = setting("VELMORA_INSTALLER");
     olderInstaller_ = setting("VELMORA_OLDER_INSTALLER");
-    ASSERT_FALSE(installer_.empty() || olderInstaller_.empty())
-        << "VELMORA_INSTALLER and VELMORA_OLDER_INSTALLER name the installers under test";
+    stage_ = setting("VELMORA_INSTALLER_STAGE");
+    readBox_ = setting("VELMORA_READ_BOX");
+    failingProgram_ = setting("VELMORA_FAILING_PROGRAM");
+    ASSERT_FALSE(installer_.empty() || olderInstaller_.empty() || stage_.empty() ||
+                 readBox_.empty() || failingProgram_.empty())
+        << "VELMORA_INSTALLER, VELMORA_OLDER_INSTALLER, VELMORA_INSTALLER_STAGE, "
+           "VELMORA_READ_BOX and VELMORA_FAILING_PROGRAM come from the test run";
+  }
+
+  // Removes every trace of Velmora from the prefix, for a case's next round.
+  void clearVelmora() { SetUp(); }
+
+  // The older version installed silently into the default folder; the folder.
+  fs::path installOlder() {
+    EXPECT_EQ(runWindows(*prefix_, olderInstaller_, {"/S"}), 0);
+    return prefix_->programs / "Velmora";
+  }
+
+  // The installed game started from `folder`, once its window shows; the window, or empty.
+  std::string startGame(const fs::path& folder, Child& game) {
+    game = startChild({"wine", (folder / "velmora.exe").string()}, prefix_->environment,
+                      {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"},
+                      testOutputPath("wine-installed-running.log"));
+    return waitForWindow(*prefix_, kStatusTitle, game);
+  }
+
+  // ESC to the game, or the request of its window's close button; whether it ended.
+  // NOTE: while a box of another program is up, Wine gives that box the keys.
+  bool closeGame(Child& game, const std::string& window, bool byCloseButton = false) {
+    if (byCloseButton) {
+      requestXWindowClose(prefix_->display, window);
+    } else {
+      runOnDisplay(prefix_->display, "xdotool key --window " + window + " Escape");
+    }
+    const bool ended = waitForExit(game, 10.0).has_value();
+    stopChild(game);
+    return ended;
+  }
+
+  // The text of the message box titled `title`, once it shows; empty if none came.
+  std::string boxText(const std::string& title) {
+    const std::string& reader = readBox_;  // NOTE: not std::quoted, which takes a non-const one
+    return inPrefix(*prefix_, "wine " + quoted(reader) + " " + quoted(title) + " 2>/dev/null");
   }
 
   static Prefix* prefix_;
   std::string installer_;
   std::string olderInstaller_;
+  fs::path stage_;  // the files the build's installer carries
+  std::string readBox_;
+  std::string failingProgram_;
 };
 
 Prefix* WineInstallerTest::prefix_ = nullptr;
@@ -245,6 +361,8 @@ TEST_F(WineInstallerTest, SilentInstallAddsTheShortcutAndTheAppsEntryAndTheCopyR
 
   const fs::path folder = prefix.programs / "Velmora";
   EXPECT_EQ(filesIn(folder), kInstalledFiles);
+  EXPECT_EQ(filesNotStaged(folder, stage_), std::vector<std::string>{});
+  EXPECT_TRUE(hasCrlfLines(contents(folder / "LICENSE.txt"))) << "LICENSE.txt in LF";
   const std::string windowsFolder = prefix.localAppData + "\\Programs\\Velmora";
   const std::string exe = windowsFolder + "\\velmora.exe";
   EXPECT_TRUE(shortcutLeadsTo(prefix.startMenu / "Velmora.lnk", exe))
@@ -332,9 +450,11 @@ TEST_F(WineInstallerTest, InstallOverAnOlderVersionReplacesItInPlace) {
   ASSERT_TRUE(older.has_value());
   EXPECT_EQ(older->at("DisplayVersion"), setting("VELMORA_OLDER_VERSION"));
   ASSERT_TRUE(fs::exists(folder / "older_version_only.txt")) << "the older version's own file";
+  markInstalledFiles(folder);
 
   ASSERT_EQ(runWindows(prefix, installer_, {"/S"}), 0);
   EXPECT_EQ(filesIn(folder), kInstalledFiles) << "not the new version's files alone";
+  EXPECT_EQ(filesNotStaged(folder, stage_), std::vector<std::string>{}) << "files not replaced";
   EXPECT_FALSE(fs::exists(prefix.programs / "Velmora")) << "installed beside the older version";
   const auto newer = uninstallEntry(prefix, "Velmora");
   ASSERT_TRUE(newer.has_value());
@@ -380,6 +500,157 @@ TEST_F(WineInstallerTest, EnterThroughThePagesInstallsAndStartsTheGame) {
   }
   EXPECT_NE(shown, 0) << "the game's window stayed 10 s after ESC";
   stopChild(setup);
+}
+
+// Silently, the installer over a running game, the uninstaller of a running game, and the
+// installer over an earlier version whose uninstaller fails change nothing and say so.
+TEST_F(WineInstallerTest, SilentRunsThatCannotFinishChangeNothing) {
+  enum class Program { kInstaller, kInstalledUninstaller };
+  struct RefusalCase {
+    const char* name;
+    Program program;
+    bool gameRunning;
+    bool uninstallerFails;  // the earlier version's
+    int exitCode;
+  };
+  const RefusalCase cases[] = {
+      {"the installer, the game running", Program::kInstaller, true, false, kExitRunning},
+      {"the uninstaller, the game running", Program::kInstalledUninstaller, true, false,
+       kExitRunning},
+      {"the installer, the earlier uninstaller failing", Program::kInstaller, false, true,
+       kExitEarlierFailed},
+  };
+  const std::string windowsFolder = prefix_->localAppData + "\\Programs\\Velmora";
+  for (const RefusalCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    clearVelmora();
+    const fs::path folder = installOlder();
+    if (testCase.uninstallerFails) {
+      fs::copy_file(failingProgram_, folder / "uninstall.exe",
+                    fs::copy_options::overwrite_existing);
+    }
+    Child game;
+    std::string window;
+    if (testCase.gameRunning) {
+      window = startGame(folder, game);
+      ASSERT_FALSE(window.empty()) << "the installed game showed no window";
+    }
+    const InstallState before = installState(*prefix_, folder);
+
+    // NOTE: _?= keeps the uninstaller in place, so its own exit code comes back.
+    const int code = testCase.program == Program::kInstaller
+                         ? runWindows(*prefix_, installer_, {"/S"})
+                         : runWindows(*prefix_, (folder / "uninstall.exe").string(),
+                                      {"/S", "_?=" + windowsFolder});
+    EXPECT_EQ(code, testCase.exitCode);
+    EXPECT_EQ(changes(before, installState(*prefix_, folder)), "");
+    if (testCase.gameRunning) {
+      EXPECT_TRUE(closeGame(game, window)) << "the game did not end";
+    }
+  }
+}
+
+// The box a person meets with the game running: it names the folder, offers Retry and
+// Cancel, and Cancel (ESC) leaves the install as it was.
+TEST_F(WineInstallerTest, CancelInTheRunningGameBoxChangesNothing) {
+  struct BoxCase {
+    const char* name;
+    bool installer;  // or the installed uninstaller
+    std::string title;
+    std::string retryMeans;
+  };
+  const BoxCase cases[] = {
+      {"the installer", true, "Velmora " + setting("VELMORA_VERSION") + " Setup",
+       "Close the game, then choose Retry to go on. Cancel leaves everything as it is."},
+      {"the uninstaller", false, "Velmora Uninstall",
+       "Close the game, then choose Retry to uninstall it. Cancel leaves it installed."},
+  };
+  const std::string windowsFolder = prefix_->localAppData + "\\Programs\\Velmora";
+  for (const BoxCase& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    clearVelmora();
+    const fs::path folder = installOlder();
+    Child game;
+    const std::string window = startGame(folder, game);
+    ASSERT_FALSE(window.empty()) << "the installed game showed no window";
+    const InstallState before = installState(*prefix_, folder);
+
+    const std::vector<std::string> command =
+        testCase.installer ? std::vector<std::string>{"wine", installer_}
+                           : std::vector<std::string>{"wine", (folder / "uninstall.exe").string(),
+                                                      "_?=" + windowsFolder};
+    Child program = startChild(command, prefix_->environment, {"WAYLAND_DISPLAY"},
+                               testOutputPath("wine-running-box.log"));
+    const std::string text = boxText(testCase.title);
+    EXPECT_NE(text.find("text: Velmora is running from " + windowsFolder + ".\r"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(testCase.retryMeans), std::string::npos) << text;
+    EXPECT_NE(text.find("text: &Retry"), std::string::npos) << text;
+    EXPECT_NE(text.find("text: Cancel"), std::string::npos) << text;
+    const std::string box = waitForWindow(*prefix_, "^" + testCase.title + "$", program);
+    ASSERT_FALSE(box.empty()) << "no window titled " << testCase.title;
+    runOnDisplay(prefix_->display, "xdotool key --window " + box + " Escape");
+    const std::optional<int> code = waitForExit(program, 30.0);
+    stopChild(program);
+    EXPECT_TRUE(code.has_value() && *code == kExitRunning)
+        << "exit code " << (code ? std::to_string(*code) : "none");
+    EXPECT_EQ(changes(before, installState(*prefix_, folder)), "");
+    EXPECT_TRUE(closeGame(game, window)) << "the game did not end";
+  }
+}
+
+// Retry once the game is closed goes on: the upgrade then replaces every file.
+TEST_F(WineInstallerTest, RetryAfterClosingTheGameUpgradesEveryFile) {
+  const fs::path folder = installOlder();
+  ASSERT_TRUE(fs::exists(folder / "older_version_only.txt"));
+  markInstalledFiles(folder);
+  Child game;
+  const std::string window = startGame(folder, game);
+  ASSERT_FALSE(window.empty()) << "the installed game showed no window";
+
+  const std::string title = "Velmora " + setting("VELMORA_VERSION") + " Setup";
+  Child setup = startChild({"wine", installer_}, prefix_->environment, {"WAYLAND_DISPLAY"},
+                           testOutputPath("wine-running-retry.log"));
+  EXPECT_NE(boxText(title).find("text: Velmora is running from "), std::string::npos);
+  const std::string box = waitForWindow(*prefix_, "^" + title + "$", setup);
+  ASSERT_FALSE(box.empty()) << "no box";
+  ASSERT_TRUE(closeGame(game, window, true)) << "the game did not end";
+  runOnDisplay(prefix_->display, "xdotool key --window " + box + " Return");
+
+  // Then Return through the pages, Finish starting the new version. The pages' title has
+  // the page's name after it, an empty one here.
+  std::string started;
+  const double deadline = nowSeconds() + kStartSeconds;
+  while (started.empty() && nowSeconds() < deadline) {
+    const std::string page = trimmed(runOnDisplay(
+        prefix_->display,
+        "xdotool search --onlyvisible --name " + quoted("^" + title) + " 2>/dev/null | head -n 1"));
+    if (!page.empty()) {
+      runOnDisplay(prefix_->display, "xdotool key --window " + page + " Return 2>/dev/null");
+    }
+    sleepSeconds(0.5);
+    started = trimmed(runOnDisplay(prefix_->display, "xdotool search --onlyvisible --name " +
+                                                         quoted(kStatusTitle) +
+                                                         " 2>/dev/null | head -n 1"));
+  }
+  ASSERT_FALSE(started.empty()) << "the installer did not go on to start the new version";
+  const std::optional<int> code = waitForExit(setup, 10.0);
+  stopChild(setup);
+  EXPECT_TRUE(code.has_value() && *code == 0) << "the installer did not end with code 0";
+  EXPECT_EQ(filesIn(folder), kInstalledFiles) << "not the new version's files alone";
+  EXPECT_EQ(filesNotStaged(folder, stage_), std::vector<std::string>{}) << "files not replaced";
+  const auto entry = uninstallEntry(*prefix_, "Velmora");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->at("DisplayVersion"), setting("VELMORA_VERSION"));
+
+  runOnDisplay(prefix_->display, "xdotool key --window " + started + " Escape");
+  int shown = 0;
+  for (int tries = 0; tries < 100 && shown == 0; ++tries) {
+    runOnDisplay(prefix_->display, "xdotool getwindowname " + started + " >/dev/null 2>&1", &shown);
+    if (shown == 0) sleepSeconds(0.1);
+  }
+  EXPECT_NE(shown, 0) << "the new version's window stayed 10 s after ESC";
 }
 
 }  // namespace

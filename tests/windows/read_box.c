@@ -1,7 +1,7 @@
-/* Waits up to 30 s for a message box titled "Velmora" (a dialog of any process on this
-   desktop) and prints the text of each of its controls, one "text: ..." line each in
-   UTF-8, so a test on the build machine can read what the box says. Exit code 0 once a box
-   was read, 1 if none came. */
+/* Waits up to 30 s for a message box titled "Velmora", or the title given as the one
+   argument (a dialog of any process on this desktop), and prints the text of each of its
+   controls, one "text: ..." line each in UTF-8, so a test on the build machine can read what
+   the box says. Exit code 0 once a box was read, 1 if none came. */
 #include <stdio.h>
 #include <windows.h>
 
@@ -17,11 +17,13 @@ static BOOL CALLBACK printText(HWND control, LPARAM printed) {
   return TRUE;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
   const int kTries = 600; /* 50 ms apart */
+  wchar_t title[256] = L"Velmora";
+  if (argc > 1 && MultiByteToWideChar(CP_UTF8, 0, argv[1], -1, title, 256) == 0) return 1;
   for (int i = 0; i < kTries; ++i) {
     /* NOTE: a dialog exists before its controls do; it is shown once they all are. */
-    HWND box = FindWindowW(L"#32770", L"Velmora");
+    HWND box = FindWindowW(L"#32770", title);
     if (box && IsWindowVisible(box)) {
       int printed = 0;
       EnumChildWindows(box, printText, (LPARAM)&printed);
