@@ -6,6 +6,9 @@
 #include "app/idle.h"
 #include "app/window_scale.h"
 #include "render/frame.h"
+#ifndef __EMSCRIPTEN__
+#include "render/gl_check.h"
+#endif
 #include "sim/step.h"
 #include "text/title.h"
 
@@ -17,9 +20,12 @@ constexpr const char* kAppId = "velmora";  // the desktop entry's id: velmora.de
 
 // Logs the failed step's one line and keeps it in `failure`, while SDL's error still holds
 // the reason (the SDL_Quit that follows clears it).
-void recordFailure(const char* step, std::string& failure) {
-  failure = std::string(step) + " failed: " + SDL_GetError();
+void recordFailure(const char* step, const std::string& reason, std::string& failure) {
+  failure = std::string(step) + " failed: " + reason;
   SDL_Log("%s", failure.c_str());
+}
+void recordFailure(const char* step, std::string& failure) {
+  recordFailure(step, SDL_GetError(), failure);
 }
 
 }  // namespace
@@ -47,11 +53,8 @@ SDL_Window* createMainWindow(std::string& failure) {
   const bool sizedHere = windowUnitsArePixels(SDL_GetCurrentVideoDriver());
   SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
   if (sizedHere) flags |= SDL_WINDOW_HIDDEN;
-  SDL_Window* window = SDL_CreateWindow("Velmora", kBaseWindowWidth, kBaseWindowHeight, flags);
-  if (window && sizedHere) {
-    sizeForDisplayScale(window);
-    SDL_ShowWindow(window);
-  }
+  SDL_Window* window = SDL_CreateWindow("Velmora", kStartWindowWidth, kStartWindowHeight, flags);
+  if (window && sizedHere) showFittedWindow(window);
   if (!window) {
     recordFailure("SDL_CreateWindow", failure);
     SDL_Quit();
@@ -68,6 +71,18 @@ SDL_GLContext createMainContext(SDL_Window* window, std::string& failure) {
     return nullptr;
   }
   SDL_GL_MakeCurrent(window, context);
+#ifndef __EMSCRIPTEN__
+  // A context without the fixed-function pipeline takes every drawing call in silence and
+  // shows black; that is a failed start, not a game.
+  const GlCheck check = checkGlContext();
+  if (!check.offersFixedFunction) {
+    recordFailure("OpenGL check", check.version + " offers no fixed-function pipeline", failure);
+    SDL_GL_DestroyContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return nullptr;
+  }
+#endif
   SDL_GL_SetSwapInterval(1);  // the swap waits for the refresh and so paces the loop
   return context;
 }
@@ -130,7 +145,10 @@ void runPass(SDL_Window* window, SimState& state, float dt) {
   // most once per pass, for the fullscreen state the pass's F11 presses leave.
   const bool fullscreenAsked = state.fullscreen;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(state, event);
+  while (SDL_PollEvent(&event)) {
+    handleEvent(state, event);
+    if (event.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED) followDisplayScale(window);
+  }
   if (state.fullscreen != fullscreenAsked) applyFullscreen(window, state.fullscreen);
 
   // Step: paused or finished games stand still, and the skipped time is not made up.
@@ -139,9 +157,9 @@ void runPass(SDL_Window* window, SimState& state, float dt) {
   // Title in every pass (a task bar shows it even for a minimised window), and the frame
   // whenever the window can be seen.
   SDL_SetWindowTitle(window, buildTitle(state).c_str());
-  // The layout scale is asked for in every pass, so a display scale change (a move to
-  // another monitor, a new system setting) shows in the very next frame.
-  if (drawsFrame(window)) renderFrame(window, state, windowLayoutScale(window));
+  // The scale the window was given; a display scale change (a move to another monitor, a
+  // new system setting) replaced it above, capped by the window's size then.
+  if (drawsFrame(window)) renderFrame(window, state, windowUnitsPerLayoutUnit(window));
 }
 
 void shutDown(SDL_Window* window, SDL_GLContext context) {
