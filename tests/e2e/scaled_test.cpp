@@ -63,7 +63,11 @@ struct X11ScaledDesktop {
   static constexpr const char* kOutputPrefix = "x11-";
   static constexpr const char* kSetting = "Xft.dpi";
   static constexpr ScaledScreen kLargeScreen{1920, 1440};
+  static constexpr int32_t kHighestDpi = 1000000;
 };
+
+ScaledRun runScaled(X11ScaledDesktop&, const ScaledScreen& screen, const std::string& name);
+HudReading windowHud(X11ScaledDesktop&, const Image& shot, int32_t pixelsPerLayoutUnit);
 
 ScaledRun runScaled(X11ScaledDesktop&, const ScaledScreen& screen, const std::string& name) {
   ScaledRun result;
@@ -121,6 +125,10 @@ ScaledRun runScaled(X11ScaledDesktop&, const ScaledScreen& screen, const std::st
   result.picture = cropImage(takeScreenshot(r.x.display), result.client.x, result.client.y,
                              result.client.width, result.client.height);
   return result;
+}
+
+HudReading windowHud(X11ScaledDesktop&, const Image& shot, int32_t pixelsPerLayoutUnit) {
+  return readHud(shot, pixelsPerLayoutUnit);
 }
 
 INSTANTIATE_TYPED_TEST_SUITE_P(X11, ScaledDisplayCases, X11ScaledDesktop);
