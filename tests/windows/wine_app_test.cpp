@@ -57,6 +57,7 @@ struct FailureCase {
   std::vector<std::string> set;
   std::vector<std::string> unset;
   std::string linePrefix;
+  std::string reason;  // what the rest of the line says
 };
 
 // Each failure shows its one log line in a box titled "Velmora"; the program waits for the
@@ -73,8 +74,14 @@ TEST(WineStartFailureTest, EachFailureShowsItsLineInABoxThenExitsOne) {
        "gl-library-missing",
        {"SDL_OPENGL_LIBRARY=nonesuch.dll"},
        {"SDL_VIDEO_DRIVER"},
-       "SDL_CreateWindow failed: "},
-      {"SDL_Init failing", "init-failing", {"SDL_VIDEO_DRIVER=nonesuch"}, {}, "SDL_Init failed: "},
+       "SDL_CreateWindow failed: ",
+       "nonesuch"},
+      {"SDL_Init failing",
+       "init-failing",
+       {"SDL_VIDEO_DRIVER=nonesuch"},
+       {},
+       "SDL_Init failed: ",
+       "nonesuch"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +99,7 @@ TEST(WineStartFailureTest, EachFailureShowsItsLineInABoxThenExitsOne) {
     EXPECT_FALSE(shown.empty()) << "the box says:\n" << read;
     std::printf("%s: the box says \"%s\"\n", c.name, shown.c_str());
     // SDL's reason follows, the one for this failure rather than an empty or stale one.
-    EXPECT_NE(shown.find("nonesuch", c.linePrefix.size()), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.reason, c.linePrefix.size()), std::string::npos) << shown;
     EXPECT_FALSE(waitForExit(game, 0.5).has_value()) << "the program did not wait for the box";
 
     // Dismissed as a person would: the box has the focus, Return presses its button.
