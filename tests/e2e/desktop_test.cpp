@@ -69,7 +69,7 @@ struct FailureCase {
   std::vector<std::string> unset;
   const char* linePrefix;
   const char* lineSuffix;
-  bool onX;                         // on an Xvfb display of its own
+  bool onX;                        // on an Xvfb display of its own
   std::vector<std::string> calls;  // with the stand-in preloaded, what it must record
 };
 
