@@ -9,6 +9,9 @@
 #include "app/idle.h"
 #include "app/window_scale.h"
 #include "render/frame.h"
+#ifndef __EMSCRIPTEN__
+#include "render/gl_check.h"
+#endif
 #include "sim/step.h"
 #include "text/title.h"
 
@@ -52,11 +55,8 @@ SDL_Window* createMainWindow(std::string& failure) {
   const bool sizedHere = windowUnitsArePixels(SDL_GetCurrentVideoDriver());
   SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
   if (sizedHere) flags |= SDL_WINDOW_HIDDEN;
-  SDL_Window* window = SDL_CreateWindow(kAppName, kBaseWindowWidth, kBaseWindowHeight, flags);
-  if (window && sizedHere) {
-    sizeForDisplayScale(window);
-    SDL_ShowWindow(window);
-  }
+  SDL_Window* window = SDL_CreateWindow(kAppName, kStartWindowWidth, kStartWindowHeight, flags);
+  if (window && sizedHere) showFittedWindow(window);
   if (!window) {
     recordFailure("SDL_CreateWindow", SDL_GetError(), failure);
     SDL_Quit();
@@ -73,6 +73,18 @@ SDL_GLContext createMainContext(SDL_Window* window, std::string& failure) {
     return nullptr;
   }
   SDL_GL_MakeCurrent(window, context);
+#ifndef __EMSCRIPTEN__
+  // A context without the fixed-function pipeline takes every drawing call in silence and
+  // shows black; that is a failed start, not a game.
+  const GlCheck check = checkGlContext();
+  if (!check.offersFixedFunction) {
+    recordFailure("OpenGL check", check.version + " offers no fixed-function pipeline", failure);
+    SDL_GL_DestroyContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return nullptr;
+  }
+#endif
   SDL_GL_SetSwapInterval(1);  // the swap waits for the refresh and so paces the loop
   return context;
 }
@@ -122,7 +134,10 @@ void runPass(SDL_Window* window, SimState& state, float dt) {
   // most once per pass, for the fullscreen state the pass's F11 presses leave.
   const bool fullscreenAsked = state.fullscreen;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handleEvent(state, event);
+  while (SDL_PollEvent(&event)) {
+    handleEvent(state, event);
+    if (event.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED) followDisplayScale(window);
+  }
   if (state.fullscreen != fullscreenAsked) applyFullscreen(window, state.fullscreen);
 
   // Step: paused or finished games stand still, and the skipped time is not made up.
@@ -131,9 +146,9 @@ void runPass(SDL_Window* window, SimState& state, float dt) {
   // Title in every pass (a task bar shows it even for a minimised window), and the frame
   // whenever the window can be seen.
   SDL_SetWindowTitle(window, buildTitle(state).c_str());
-  // The layout scale is asked for in every pass, so a display scale change (a move to
-  // another monitor, a new system setting) shows in the very next frame.
-  if (drawsFrame(window)) renderFrame(window, state, windowLayoutScale(window));
+  // The scale the window was given; a display scale change (a move to another monitor, a
+  // new system setting) replaced it above, capped by the window's size then.
+  if (drawsFrame(window)) renderFrame(window, state, windowUnitsPerLayoutUnit(window));
 }
 
 void shutDown(SDL_Window* window, SDL_GLContext context) {

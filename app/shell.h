@@ -15,6 +15,8 @@
 // reads it there.
 bool initVideo(std::string& failure);
 SDL_Window* createMainWindow(std::string& failure);
+// Once the context is current, it must offer the fixed-function pipeline (render/gl_check.h)
+// outside the browser, whose GL layer always does.
 SDL_GLContext createMainContext(SDL_Window* window, std::string& failure);
 
 // The frame buffer the game's window asks for, double-buffered with a depth buffer; set
@@ -32,7 +34,8 @@ bool isGameKey(SDL_Keycode key);
 // until SDL gives up waiting where nothing applies it (X11 without a window manager).
 void applyFullscreen(SDL_Window* window, bool fullscreen);
 
-// One pass after the frame time: all pending events, then one fullscreen request if their
+// One pass after the frame time: all pending events (a display scale change sets the
+// window's scale anew, app/window_scale.h), then one fullscreen request if their
 // F11 presses changed the flag, the step, the title and the frame. While the window is out
 // of sight (app/idle.h) the pass first waits for events a while.
 void runPass(SDL_Window* window, SimState& state, float dt);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kDefaultWidth = 900;       // window units, when the size query writes nothing
-constexpr int kDefaultHeight = 700;      // window units
 constexpr int kMinHeight = 1;            // pixels and window units; keeps the aspect finite
 constexpr float kHalfFovY = 0.5235988f;  // radians: a 60 degree vertical field of view
 constexpr float kNearPlane = 0.1f;       // world units from the eye
@@ -31,37 +29,38 @@ constexpr float kCubeEdgeHalf = 1.01f;  // just outside the faces, so no face hi
 }  // namespace
 
 // Size queries with their presets, the scene, then the swap.
-void renderFrame(SDL_Window* window, const SimState& state, float layoutScale) {
+void renderFrame(SDL_Window* window, const SimState& state, float windowUnitsPerLayoutUnit) {
   // A preset stands when its query writes nothing; the results are not needed. Without a
   // pixel size the window's own size is taken, one pixel per unit.
-  int width = kDefaultWidth;
-  int height = kDefaultHeight;
+  int width = kPresetWindowWidth;
+  int height = kPresetWindowHeight;
   SDL_GetWindowSize(window, &width, &height);
   int pixelWidth = width;
   int pixelHeight = height;
   SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
-  drawScene(frameSize(width, height, pixelWidth, pixelHeight, layoutScale), state);
+  drawScene(frameSize(width, height, pixelWidth, pixelHeight, windowUnitsPerLayoutUnit), state);
   SDL_GL_SwapWindow(window);
 }
 
 FrameSize frameSize(int32_t windowWidth, int32_t windowHeight, int32_t pixelWidth,
-                    int32_t pixelHeight, float layoutScale) {
+                    int32_t pixelHeight, float windowUnitsPerLayoutUnit) {
   FrameSize size;
   size.pixelWidth = pixelWidth;
   size.pixelHeight = pixelHeight > kMinHeight ? pixelHeight : kMinHeight;
-  // At a layout scale of 1 the sizes pass through untouched, so nothing changes there.
-  const auto toLayout = [layoutScale](int32_t units) {
-    return layoutScale == 1.0f
+  // At one window unit per layout unit the sizes pass through untouched.
+  const auto toLayout = [windowUnitsPerLayoutUnit](int32_t units) {
+    return windowUnitsPerLayoutUnit == 1.0f
                ? units
-               : static_cast<int32_t>(std::lround(static_cast<float>(units) / layoutScale));
+               : static_cast<int32_t>(
+                     std::lround(static_cast<float>(units) / windowUnitsPerLayoutUnit));
   };
-  size.windowWidth = toLayout(windowWidth);
+  size.layoutWidth = toLayout(windowWidth);
   const int32_t layoutHeight = toLayout(windowHeight);
-  size.windowHeight = layoutHeight > kMinHeight ? layoutHeight : kMinHeight;
-  size.pixelScale =
-      windowWidth > 0 && pixelWidth > 0
-          ? static_cast<float>(pixelWidth) / static_cast<float>(windowWidth) * layoutScale
-          : 1.0f;
+  size.layoutHeight = layoutHeight > kMinHeight ? layoutHeight : kMinHeight;
+  size.pixelsPerLayoutUnit = windowWidth > 0 && pixelWidth > 0
+                                 ? static_cast<float>(pixelWidth) /
+                                       static_cast<float>(windowWidth) * windowUnitsPerLayoutUnit
+                                 : 1.0f;
   return size;
 }
 
@@ -97,7 +96,7 @@ void drawScene(const FrameSize& size, const SimState& state) {
 
   // Room and wall counters.
   drawRoom(kRoom.xMin, kRoom.xMax, kRoom.yMin, kRoom.yMax, kRoom.zMin, kRoom.zMax,
-           kRoom.windowHalf, size.pixelScale);
+           kRoom.windowHalf, size.pixelsPerLayoutUnit);
   drawWindowCounters(kRoom.xMin, kRoom.xMax, kRoom.zMin, kRoom.zMax, kRoom.windowHalf,
                      state.windowExits);
 
@@ -108,14 +107,14 @@ void drawScene(const FrameSize& size, const SimState& state) {
     glRotatef(state.cubeAngles.z, 0.0f, 0.0f, 1.0f);
     glScalef(kCubeHalfSize, kCubeHalfSize, kCubeHalfSize);
     drawCubeFaces();
-    drawCubeEdges(kCubeEdgeHalf, size.pixelScale);
+    drawCubeEdges(kCubeEdgeHalf, size.pixelsPerLayoutUnit);
   glPopMatrix();
 
   // Balls in list order, no depth sorting.
   for (const Ball& ball : state.balls) drawBall(ball);
 
-  // HUD last, over the finished scene, laid out in window units.
-  drawHud(size.windowWidth, size.windowHeight, static_cast<int32_t>(state.balls.size()),
+  // HUD last, over the finished scene, laid out in layout units.
+  drawHud(size.layoutWidth, size.layoutHeight, static_cast<int32_t>(state.balls.size()),
           state.lostCount, state.gameOver, state.winner);
 }
 

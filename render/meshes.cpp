@@ -52,7 +52,7 @@ constexpr GLfloat kCubeEdges[12][2][3] = {
     {{1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, -1.0f}},     {{-1.0f, 1.0f, 1.0f}, {-1.0f, 1.0f, -1.0f}},
 };
 constexpr GLfloat kEdgeColor[3] = {1.0f, 1.0f, 1.0f};
-constexpr GLfloat kEdgeWidth = 2.0f;  // window units
+constexpr GLfloat kEdgeWidth = 2.0f;  // layout units
 
 constexpr GLfloat kHaloColor[3] = {0.1f, 0.55f, 1.0f};
 constexpr float kHaloAlphaRange = 0.28f;  // alpha added by a full glow
@@ -123,9 +123,9 @@ void drawCubeFaces() {
 }
 
 // The twelve edges as unlit white lines.
-void drawCubeEdges(float half, float lineScale) {
+void drawCubeEdges(float half, float pixelsPerLayoutUnit) {
   glDisable(GL_LIGHTING);
-  glLineWidth(kEdgeWidth * lineScale);
+  glLineWidth(kEdgeWidth * pixelsPerLayoutUnit);
   glColor3f(kEdgeColor[0], kEdgeColor[1], kEdgeColor[2]);
   glBegin(GL_LINES);
     for (const auto& edge : kCubeEdges) {

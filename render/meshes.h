@@ -6,9 +6,9 @@
 // The six lit faces of the cube of half-size 1 around the current origin.
 void drawCubeFaces();
 
-// The twelve white edges of the cube of half-size `half`, their width given in window units
-// and multiplied by `lineScale`, the pixels per window unit.
-void drawCubeEdges(float half, float lineScale = 1.0f);
+// The twelve white edges of the cube of half-size `half`, their width given in layout units
+// and multiplied by `pixelsPerLayoutUnit` (app/window_scale.h).
+void drawCubeEdges(float half, float pixelsPerLayoutUnit = 1.0f);
 
 // One ball as a lit sphere, with an additive halo while it glows.
 void drawBall(const Ball& ball);

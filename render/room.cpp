@@ -9,11 +9,11 @@
 namespace {
 
 constexpr GLfloat kWireColor[3] = {0.32f, 0.32f, 0.42f};
-constexpr GLfloat kWireWidth = 1.0f;                // window units
+constexpr GLfloat kWireWidth = 1.0f;                // layout units
 constexpr int32_t kGridDivisions = 8;               // per axis, so nine lines each way
 constexpr float kGridStep = 1.0f / kGridDivisions;  // 0.125 of the floor per division
 constexpr GLfloat kFrameColor[3] = {0.1f, 1.0f, 0.25f};
-constexpr GLfloat kFrameWidth = 3.0f;  // window units
+constexpr GLfloat kFrameWidth = 3.0f;  // layout units
 constexpr int32_t kFrameCorners = 4;
 
 // One segment of the current GL_LINES batch.
@@ -33,9 +33,9 @@ void endRectangle(float xMin, float xMax, float yMin, float yMax, float z) {
 // clang-format off
 
 // One window frame as an unlit wide line loop through its four corners.
-void drawWindowFrame(const GLfloat (&corners)[kFrameCorners][3], float lineScale) {
+void drawWindowFrame(const GLfloat (&corners)[kFrameCorners][3], float pixelsPerLayoutUnit) {
   glDisable(GL_LIGHTING);
-  glLineWidth(kFrameWidth * lineScale);
+  glLineWidth(kFrameWidth * pixelsPerLayoutUnit);
   glColor3f(kFrameColor[0], kFrameColor[1], kFrameColor[2]);
   glBegin(GL_LINE_LOOP);
     for (const GLfloat* corner : corners) glVertex3f(corner[0], corner[1], corner[2]);
@@ -48,9 +48,9 @@ void drawWindowFrame(const GLfloat (&corners)[kFrameCorners][3], float lineScale
 // Box edges, floor grid and the four window frames; the grid's outer lines repeat the
 // floor edges on purpose, so every line count stays fixed.
 void drawRoom(float xMin, float xMax, float yMin, float yMax, float zMin, float zMax,
-              float windowHalf, float lineScale) {
+              float windowHalf, float pixelsPerLayoutUnit) {
   glDisable(GL_LIGHTING);
-  glLineWidth(kWireWidth * lineScale);
+  glLineWidth(kWireWidth * pixelsPerLayoutUnit);
   glColor3f(kWireColor[0], kWireColor[1], kWireColor[2]);
   glBegin(GL_LINES);
     // End rectangles, then the four edges along z.
@@ -71,22 +71,24 @@ void drawRoom(float xMin, float xMax, float yMin, float yMax, float zMin, float 
   glEnd();
   glEnable(GL_LIGHTING);
 
-  drawWindowFrameX(xMin, windowHalf, lineScale);
-  drawWindowFrameX(xMax, windowHalf, lineScale);
-  drawWindowFrameZ(zMin, windowHalf, lineScale);
-  drawWindowFrameZ(zMax, windowHalf, lineScale);
+  drawWindowFrameX(xMin, windowHalf, pixelsPerLayoutUnit);
+  drawWindowFrameX(xMax, windowHalf, pixelsPerLayoutUnit);
+  drawWindowFrameZ(zMin, windowHalf, pixelsPerLayoutUnit);
+  drawWindowFrameZ(zMax, windowHalf, pixelsPerLayoutUnit);
 }
 
 // clang-format on
 
 // The square frame centred on the wall x = wallX, in the wall plane itself.
-void drawWindowFrameX(float wallX, float windowHalf, float lineScale) {
+void drawWindowFrameX(float wallX, float windowHalf, float pixelsPerLayoutUnit) {
   const float h = windowHalf;
-  drawWindowFrame({{wallX, -h, -h}, {wallX, h, -h}, {wallX, h, h}, {wallX, -h, h}}, lineScale);
+  drawWindowFrame({{wallX, -h, -h}, {wallX, h, -h}, {wallX, h, h}, {wallX, -h, h}},
+                  pixelsPerLayoutUnit);
 }
 
 // The square frame centred on the wall z = wallZ, in the wall plane itself.
-void drawWindowFrameZ(float wallZ, float windowHalf, float lineScale) {
+void drawWindowFrameZ(float wallZ, float windowHalf, float pixelsPerLayoutUnit) {
   const float h = windowHalf;
-  drawWindowFrame({{-h, -h, wallZ}, {h, -h, wallZ}, {h, h, wallZ}, {-h, h, wallZ}}, lineScale);
+  drawWindowFrame({{-h, -h, wallZ}, {h, -h, wallZ}, {h, h, wallZ}, {-h, h, wallZ}},
+                  pixelsPerLayoutUnit);
 }

@@ -2,12 +2,12 @@
 #pragma once
 
 // Draws the box edges, the floor grid and the four window frames, with line widths given
-// in window units and multiplied by `lineScale`, the pixels per window unit.
+// in layout units and multiplied by `pixelsPerLayoutUnit` (app/window_scale.h).
 void drawRoom(float xMin, float xMax, float yMin, float yMax, float zMin, float zMax,
-              float windowHalf, float lineScale = 1.0f);
+              float windowHalf, float pixelsPerLayoutUnit = 1.0f);
 
 // The frame of the window in the wall x = wallX.
-void drawWindowFrameX(float wallX, float windowHalf, float lineScale = 1.0f);
+void drawWindowFrameX(float wallX, float windowHalf, float pixelsPerLayoutUnit = 1.0f);
 
 // The frame of the window in the wall z = wallZ.
-void drawWindowFrameZ(float wallZ, float windowHalf, float lineScale = 1.0f);
+void drawWindowFrameZ(float wallZ, float windowHalf, float pixelsPerLayoutUnit = 1.0f);

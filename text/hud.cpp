@@ -1,5 +1,5 @@
 // The HUD bar: a black band across the top of the window with the ball, lost and winner
-// text, drawn last in every frame in a 2D projection of window units with y down. On a
+// text, drawn last in every frame in a 2D projection of layout units with y down. On a
 // high-density display the viewport has more pixels than the window has units, so the bar
 // keeps its apparent size and the text is only drawn sharper.
 #include "text/hud.h"
@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr float kBarHeight = 40.0f;     // window units
-constexpr float kSeparatorTop = 39.0f;  // window units: the bar's last row
+constexpr float kBarHeight = 40.0f;     // layout units
+constexpr float kSeparatorTop = 39.0f;  // layout units: the bar's last row
 constexpr float kBarColor[3] = {0.0f, 0.0f, 0.0f};
 constexpr float kSeparatorColor[3] = {0.12f, 0.12f, 0.22f};
-constexpr float kTextX = 16.0f;    // window units, top-left of the first glyph
-constexpr float kTextY = 11.0f;    // window units
-constexpr float kTextCell = 3.0f;  // window units per font cell: text 21 high
+constexpr float kTextX = 16.0f;    // layout units, top-left of the first glyph
+constexpr float kTextY = 11.0f;    // layout units
+constexpr float kTextCell = 3.0f;  // layout units per font cell: text 21 high
 constexpr float kTextColor[3] = {0.72f, 1.0f, 0.72f};
 
 // One flat GL_QUADS batch from (left, top) to (right, bottom) in the current colour.
@@ -50,7 +50,7 @@ void drawHud(int32_t width, int32_t height, int32_t ballCount, int32_t lostCount
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
 
-  // Window units, origin top-left, y down; the next frame loads its own projection.
+  // Layout units, origin top-left, y down; the next frame loads its own projection.
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0.0, static_cast<double>(width), static_cast<double>(height), 0.0, -1.0, 1.0);

@@ -245,6 +245,65 @@ WindowSize xWindowSize(const std::string& display, const std::string& window) {
   return size;
 }
 
+Area xWindowArea(const std::string& display, const std::string& window) {
+  Area area{window};
+  Display* connection = XOpenDisplay(display.c_str());
+  if (!connection) return area;
+  const Window id = windowId(window);
+  XWindowAttributes attributes;
+  Window child = None;
+  int x = 0;
+  int y = 0;
+  if (XGetWindowAttributes(connection, id, &attributes) &&
+      XTranslateCoordinates(connection, id, attributes.root, 0, 0, &x, &y, &child)) {
+    area = {window, x, y, attributes.width, attributes.height};
+  }
+  XCloseDisplay(connection);
+  return area;
+}
+
+std::vector<std::string> xChildWindows(const std::string& display, const std::string& window) {
+  std::vector<std::string> ids;
+  Display* connection = XOpenDisplay(display.c_str());
+  if (!connection) return ids;
+  Window root = None;
+  Window parent = None;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(connection, windowId(window), &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count; ++i) {
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "0x%lx", children[i]);
+      ids.push_back(hex);
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(connection);
+  return ids;
+}
+
+std::vector<int64_t> xCardinals(const std::string& display, const std::string& window,
+                                const std::string& property) {
+  std::vector<int64_t> values;
+  Display* connection = XOpenDisplay(display.c_str());
+  if (!connection) return values;
+  const Window id = window == "root" ? DefaultRootWindow(connection) : windowId(window);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(connection, id, XInternAtom(connection, property.c_str(), False), 0, 64,
+                         False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data) {
+    // Xlib hands format-32 items over as longs.
+    const long* items = reinterpret_cast<const long*>(data);
+    if (format == 32) values.assign(items, items + count);
+    XFree(data);
+  }
+  XCloseDisplay(connection);
+  return values;
+}
+
 bool requestXWindowClose(const std::string& display, const std::string& window) {
   Display* connection = XOpenDisplay(display.c_str());
   if (!connection) return false;

@@ -69,6 +69,26 @@ struct WindowSize {
   bool operator==(const WindowSize&) const = default;
 };
 
+// Where an X window lies on the screen: its inside's top-left in root coordinates, and size.
+struct Area {
+  std::string id;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The window's area now; all 0 but the id when it cannot be read.
+Area xWindowArea(const std::string& display, const std::string& window);
+
+// The ids ("0x...") of the window's children, bottom to top.
+std::vector<std::string> xChildWindows(const std::string& display, const std::string& window);
+
+// A list of CARDINALs the window carries as `property` ("root" names the root window), such
+// as _NET_FRAME_EXTENTS or _NET_WORKAREA; empty when it has none.
+std::vector<int64_t> xCardinals(const std::string& display, const std::string& window,
+                                const std::string& property);
+
 // The id of the first visible window of `display` whose name matches `nameRegex` (xdotool's
 // search), waiting up to `seconds` for one; empty if none came.
 std::string findXWindow(const std::string& display, const std::string& nameRegex, double seconds);

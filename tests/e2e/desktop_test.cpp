@@ -60,54 +60,85 @@ TEST(WindowIdentity, RenamedBinaryKeepsTheDesktopEntryIdInWmClass) {
 
 // The real binary's start-up failures, each one line through SDL's log and exit code 1.
 // The context failure comes from a preloaded stand-in for a driver that refuses every
-// context; it also records the release calls, which must destroy the window before SDL_Quit.
+// context; a context without the fixed-function pipeline from Mesa told to make a core or
+// forward-compatible one on an Xvfb display. The stand-in also records the context and
+// release calls, which must release the context, then the window, then SDL.
 struct FailureCase {
   const char* name;
   std::vector<std::string> set;
   std::vector<std::string> unset;
   const char* linePrefix;
-  bool refuseContext;
+  const char* lineSuffix;
+  bool onX;                        // on an Xvfb display of its own
+  std::vector<std::string> calls;  // with the stand-in preloaded, what it must record
 };
 
 TEST(StartUpFailure, RealBinaryLogsOneLineReleasesAndExitsWithOne) {
+  const std::string noFixedFunction = " offers no fixed-function pipeline";
+  const std::vector<std::string> checkFailed = {"SDL_GL_CreateContext", "SDL_GL_DestroyContext",
+                                                "SDL_DestroyWindow", "SDL_Quit"};
   const FailureCase cases[] = {
       {"no display",
        {"XDG_SESSION_TYPE=tty"},  // a text console or a remote shell
        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"},
        "SDL_Init failed: ",
-       false},
-      {"dummy driver", {"SDL_VIDEO_DRIVER=dummy"}, {}, "SDL_CreateWindow failed: ", false},
+       "",
+       false,
+       {}},
+      {"dummy driver", {"SDL_VIDEO_DRIVER=dummy"}, {}, "SDL_CreateWindow failed: ", "", false, {}},
       {"context refused",
        {"SDL_VIDEO_DRIVER=offscreen"},
        {},
        "SDL_GL_CreateContext failed: the driver refused the context",
-       true},
+       "",
+       false,
+       {"SDL_GL_CreateContext", "SDL_DestroyWindow", "SDL_Quit"}},
+      {"core profile",
+       {"MESA_GL_VERSION_OVERRIDE=3.2FC", kX11Session, "VELMORA_PASS_CONTEXT=1"},
+       {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"},
+       "OpenGL check failed: 3.2 (Core Profile) Mesa ",
+       noFixedFunction.c_str(),
+       true,
+       checkFailed},
+      {"forward-compatible 3.0",
+       {"MESA_GL_VERSION_OVERRIDE=3.0FC", kX11Session, "VELMORA_PASS_CONTEXT=1"},
+       {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"},
+       "OpenGL check failed: 3.0 ",
+       noFixedFunction.c_str(),
+       true,
+       checkFailed},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string callLog = outputPath(std::string("failure-") + c.name + "-calls.log");
     std::remove(callLog.c_str());
     std::vector<std::string> set = c.set;
-    if (c.refuseContext) {
+    if (!c.calls.empty()) {
       set.push_back("VELMORA_CALL_LOG=" + callLog);
       set.push_back(std::string("LD_PRELOAD=") + REFUSE_CONTEXT_LIBRARY);
+    }
+    XServer x;
+    if (c.onX) {
+      std::string error;
+      ASSERT_TRUE(startXServer(x, kScreenWidth, kScreenHeight, error)) << error;
+      set.push_back("DISPLAY=" + x.display);
     }
     Child game = startChild({VELMORA_BINARY}, set, c.unset,
                             outputPath(std::string("failure-") + c.name + ".log"));
     const std::optional<int> code = waitForExit(game, 10.0);
     stopChild(game);
+    stopXServer(x);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 1);
     const std::vector<std::string> lines = stderrLines(game);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind(c.linePrefix, 0), 0u) << lines[0];
-    if (c.refuseContext) {
+    EXPECT_TRUE(endsWith(lines[0], c.lineSuffix)) << lines[0];
+    if (!c.calls.empty()) {
       std::vector<std::string> calls;
       std::ifstream in(callLog);
       for (std::string line; std::getline(in, line);) calls.push_back(line);
-      const std::vector<std::string> expected = {"SDL_GL_CreateContext", "SDL_DestroyWindow",
-                                                 "SDL_Quit"};
-      EXPECT_EQ(calls, expected);
+      EXPECT_EQ(calls, c.calls);
     }
   }
 }

@@ -199,16 +199,16 @@ TEST(Frame, FrameSizeFromTheTwoQueries) {
                               std::to_string(c.pixels[0]) + " x " + std::to_string(c.pixels[1]);
     EXPECT_EQ(size.pixelWidth, c.expected.pixelWidth) << label;
     EXPECT_EQ(size.pixelHeight, c.expected.pixelHeight) << label;
-    EXPECT_EQ(size.windowWidth, c.expected.windowWidth) << label;
-    EXPECT_EQ(size.windowHeight, c.expected.windowHeight) << label;
-    EXPECT_EQ(size.pixelScale, c.expected.pixelScale) << label;
+    EXPECT_EQ(size.layoutWidth, c.expected.layoutWidth) << label;
+    EXPECT_EQ(size.layoutHeight, c.expected.layoutHeight) << label;
+    EXPECT_EQ(size.pixelsPerLayoutUnit, c.expected.pixelsPerLayoutUnit) << label;
   }
 }
 
 // On a high-density display the frame is the one of the same window at one pixel per unit,
 // but for the viewport and the projection's aspect, which follow the pixels, and the line
-// widths, which grow with the scale. The HUD's 2D projection stays in window units.
-TEST(Frame, HighDensityDrawsInPixelsAndKeepsTheHudInWindowUnits) {
+// widths, which grow with the scale. The HUD's 2D projection stays in layout units.
+TEST(Frame, HighDensityDrawsInPixelsAndKeepsTheHudInLayoutUnits) {
   const struct {
     int window[2];
     int pixels[2];
@@ -265,15 +265,15 @@ TEST(Frame, HighDensityDrawsInPixelsAndKeepsTheHudInWindowUnits) {
   }
 }
 
-// Where window units are pixels, a layout scale turns the same window into the picture of
-// a window that much smaller at that pixel density: the viewport and the projection stay
-// the window's, the HUD is laid out over the scale and lines widen by it. The sizes are
-// rounded to whole layout units.
-TEST(Frame, ALayoutScaleDrawsTheHudAndLinesAtIt) {
+// Where window units are pixels, more window units per layout unit turn the same window
+// into the picture of a window that much smaller at that pixel density: the viewport and the
+// projection stay the window's, the HUD is laid out over the scale and lines widen by it. The sizes
+// are rounded to whole layout units.
+TEST(Frame, WindowUnitsPerLayoutUnitDrawTheHudAndLinesAtThatScale) {
   const struct {
     int window[2];
     int pixels[2];
-    float layoutScale;
+    float windowUnitsPerLayoutUnit;
     FrameSize expected;
   } cases[] = {
       {{1800, 1400}, {1800, 1400}, 2.0f, {1800, 1400, 900, 700, 2.0f}},
@@ -286,25 +286,25 @@ TEST(Frame, ALayoutScaleDrawsTheHudAndLinesAtIt) {
   const SimState state = midGameState();
   for (const auto& c : cases) {
     const std::string label = "window " + std::to_string(c.window[0]) + " x " +
-                              std::to_string(c.window[1]) + " at layout scale " +
-                              std::to_string(c.layoutScale);
+                              std::to_string(c.window[1]) + " at window units per layout unit " +
+                              std::to_string(c.windowUnitsPerLayoutUnit);
     const FrameSize size =
-        frameSize(c.window[0], c.window[1], c.pixels[0], c.pixels[1], c.layoutScale);
+        frameSize(c.window[0], c.window[1], c.pixels[0], c.pixels[1], c.windowUnitsPerLayoutUnit);
     EXPECT_EQ(size.pixelWidth, c.expected.pixelWidth) << label;
     EXPECT_EQ(size.pixelHeight, c.expected.pixelHeight) << label;
-    EXPECT_EQ(size.windowWidth, c.expected.windowWidth) << label;
-    EXPECT_EQ(size.windowHeight, c.expected.windowHeight) << label;
-    EXPECT_FLOAT_EQ(size.pixelScale, c.expected.pixelScale) << label;
+    EXPECT_EQ(size.layoutWidth, c.expected.layoutWidth) << label;
+    EXPECT_EQ(size.layoutHeight, c.expected.layoutHeight) << label;
+    EXPECT_FLOAT_EQ(size.pixelsPerLayoutUnit, c.expected.pixelsPerLayoutUnit) << label;
 
     // The whole frame is the one of a window of the layout size at the same pixels, as a
     // high-density display draws it, with the lines widened by the whole scale.
-    setReportedWindowSize(true, c.expected.windowWidth, c.expected.windowHeight);
+    setReportedWindowSize(true, c.expected.layoutWidth, c.expected.layoutHeight);
     setReportedPixelSize(c.pixels[0], c.pixels[1]);
     const std::vector<GlCall> dense = recordCalls([&] { renderFrame(nullptr, state); });
     setReportedWindowSize(true, c.window[0], c.window[1]);
     setReportedPixelSize(c.pixels[0], c.pixels[1]);
     const std::vector<GlCall> scaled =
-        recordCalls([&] { renderFrame(nullptr, state, c.layoutScale); });
+        recordCalls([&] { renderFrame(nullptr, state, c.windowUnitsPerLayoutUnit); });
     setReportedWindowSize(true, 900, 700);
     ASSERT_EQ(scaled.size(), dense.size()) << label;
     std::vector<double> widths;
@@ -321,7 +321,7 @@ TEST(Frame, ALayoutScaleDrawsTheHudAndLinesAtIt) {
     ASSERT_EQ(widths.size(), unscaled.size()) << label;
     for (size_t i = 0; i < widths.size(); ++i) {
       EXPECT_FLOAT_EQ(static_cast<float>(widths[i]),
-                      static_cast<float>(unscaled[i]) * c.expected.pixelScale)
+                      static_cast<float>(unscaled[i]) * c.expected.pixelsPerLayoutUnit)
           << label << ", line width " << i;
     }
   }

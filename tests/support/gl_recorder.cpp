@@ -7,6 +7,7 @@
 #define APIENTRY
 #endif
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL3/SDL_video.h>
 
 #include <initializer_list>
@@ -20,6 +21,7 @@ struct Recorder {
   int height = 700;
   int pixelWidth = 900;
   int pixelHeight = 700;
+  ReportedContext context;
 };
 
 Recorder& recorder() {
@@ -73,6 +75,10 @@ std::vector<GlBatch> glBatches() {
     }
   }
   return batches;
+}
+
+void setReportedContext(const ReportedContext& context) {
+  recorder().context = context;
 }
 
 void setReportedWindowSize(bool writesSize, int width, int height) {
@@ -172,6 +178,21 @@ void glColorMaterial(GLenum face, GLenum mode) {
   record("glColorMaterial", {double(face), double(mode)});
 }
 
+const GLubyte* glGetString(GLenum name) {
+  record("glGetString", {double(name)});
+  const ReportedContext& context = recorder().context;
+  const char* text = name == GL_VERSION      ? context.version
+                     : name == GL_EXTENSIONS ? context.extensions
+                                             : nullptr;
+  return reinterpret_cast<const GLubyte*>(text);
+}
+void glGetIntegerv(GLenum name, GLint* value) {
+  record("glGetIntegerv", {double(name)});
+  const ReportedContext& context = recorder().context;
+  if (name == GL_CONTEXT_PROFILE_MASK) *value = context.profileMask;
+  if (name == GL_CONTEXT_FLAGS) *value = context.flags;
+}
+
 bool SDL_GetWindowSize(SDL_Window*, int* w, int* h) {
   record("SDL_GetWindowSize", {});
   if (!recorder().writesSize) return false;
@@ -229,5 +250,7 @@ VELMORA_IMPORT_POINTER(glClearColor)
 VELMORA_IMPORT_POINTER(glClear)
 VELMORA_IMPORT_POINTER(glLightfv)
 VELMORA_IMPORT_POINTER(glColorMaterial)
+VELMORA_IMPORT_POINTER(glGetString)
+VELMORA_IMPORT_POINTER(glGetIntegerv)
 #undef VELMORA_IMPORT_POINTER
 #endif

@@ -40,3 +40,13 @@ void setReportedWindowSize(bool writesSize, int width, int height);
 // A pixel size of its own for the next reports, as a high-density display gives; the next
 // setReportedWindowSize sets it back to the window size.
 void setReportedPixelSize(int width, int height);
+
+// What the stand-ins glGetString and glGetIntegerv report about the context: GL_VERSION and
+// GL_EXTENSIONS (null: the query gives nothing), GL_CONTEXT_PROFILE_MASK and GL_CONTEXT_FLAGS.
+struct ReportedContext {
+  const char* version = "2.1 Mesa";
+  const char* extensions = "GL_ARB_multitexture";
+  int profileMask = 0;
+  int flags = 0;
+};
+void setReportedContext(const ReportedContext& context);

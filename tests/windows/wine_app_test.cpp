@@ -1,8 +1,7 @@
 // The Windows GUI program under Wine, as a person meets it: a start-up failure shown in a
 // message box titled "Velmora" until it is dismissed with Return, then exit code 1; and the
-// window on displays at 100, 150 and 200 % (LogPixels 96, 144, 192) on a screen of its own,
-// sized by the scale and showing the scale-1 picture. A program for the build machine: it
-// drives Wine from outside.
+// scaled-display cases (tests/e2e/scaled_cases.h) at LogPixels settings on screens of their
+// own. A program for the build machine: it drives Wine from outside.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,20 +13,14 @@
 #include <vector>
 
 #include "tests/e2e/desktop.h"
+#include "tests/e2e/scaled_cases.h"
 #include "tests/e2e/scaled_picture.h"
 #include "tests/e2e/titles.h"
 #include "tests/support/test_output.h"
 
 namespace {
 
-constexpr double kStartSeconds = 60.0;       // Wine's services start with the first program
-constexpr int32_t kLargeScreenWidth = 2048;  // holds 1800 x 1400 with Wine's frame at 200 %
-constexpr int32_t kLargeScreenHeight = 1600;
-// As on X11 (tests/e2e/scaled_test.cpp): brought down to 900 x 700, only pixels on edges
-// and glyphs between the finer pixels differ by more than 64 levels on a channel.
-// Measured here: 0.39 % at 200 %, 0.61 % at 150 %; on X11 1 % with the HUD and lines unscaled.
-constexpr int32_t kChannelTolerance = 64;
-constexpr double kMostDiffering = 0.008;
+constexpr double kStartSeconds = 60.0;  // Wine's services start with the first program
 
 std::string setting(const char* name) {
   const char* value = std::getenv(name);
@@ -57,31 +50,6 @@ std::string waitForWindow(const std::string& display, const std::string& pattern
   return id;
 }
 
-// Where an X window lies on the screen.
-struct Area {
-  std::string id;
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-};
-
-Area areaOf(const std::string& display, const std::string& id) {
-  Area area{id};
-  for (const std::string& line :
-       lines(runOnDisplay(display, "xwininfo -id " + id + " 2>/dev/null"))) {
-    const auto value = [&](const char* label, int32_t& into) {
-      const size_t at = line.find(label);
-      if (at != std::string::npos) into = std::atoi(line.c_str() + at + std::strlen(label));
-    };
-    value("Absolute upper-left X:", area.x);
-    value("Absolute upper-left Y:", area.y);
-    value("Width:", area.width);
-    value("Height:", area.height);
-  }
-  return area;
-}
-
 // A start-up failure: what provokes it and the start of the line the box must show.
 struct FailureCase {
   const char* name;
@@ -89,6 +57,7 @@ struct FailureCase {
   std::vector<std::string> set;
   std::vector<std::string> unset;
   std::string linePrefix;
+  std::string reason;  // what the rest of the line says
 };
 
 // Each failure shows its one log line in a box titled "Velmora"; the program waits for the
@@ -105,8 +74,14 @@ TEST(WineStartFailureTest, EachFailureShowsItsLineInABoxThenExitsOne) {
        "gl-library-missing",
        {"SDL_OPENGL_LIBRARY=nonesuch.dll"},
        {"SDL_VIDEO_DRIVER"},
-       "SDL_CreateWindow failed: "},
-      {"SDL_Init failing", "init-failing", {"SDL_VIDEO_DRIVER=nonesuch"}, {}, "SDL_Init failed: "},
+       "SDL_CreateWindow failed: ",
+       "nonesuch"},
+      {"SDL_Init failing",
+       "init-failing",
+       {"SDL_VIDEO_DRIVER=nonesuch"},
+       {},
+       "SDL_Init failed: ",
+       "nonesuch"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,14 +99,14 @@ TEST(WineStartFailureTest, EachFailureShowsItsLineInABoxThenExitsOne) {
     EXPECT_FALSE(shown.empty()) << "the box says:\n" << read;
     std::printf("%s: the box says \"%s\"\n", c.name, shown.c_str());
     // SDL's reason follows, the one for this failure rather than an empty or stale one.
-    EXPECT_NE(shown.find("nonesuch", c.linePrefix.size()), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.reason, c.linePrefix.size()), std::string::npos) << shown;
     EXPECT_FALSE(waitForExit(game, 0.5).has_value()) << "the program did not wait for the box";
 
     // Dismissed as a person would: the box has the focus, Return presses its button.
     const std::string box = waitForWindow(display, "^Velmora$", 5.0);
     EXPECT_FALSE(box.empty()) << "no X window for the box";
     if (!box.empty()) {
-      const Area at = areaOf(display, box);
+      const Area at = xWindowArea(display, box);
       EXPECT_TRUE(writePng(testOutputPath(std::string("wine-failure-box-") + c.file + ".png"),
                            cropImage(takeScreenshot(display), at.x, at.y, at.width, at.height)));
       runOnDisplay(display, "xdotool windowfocus --sync " + box + " 2>/dev/null");
@@ -147,154 +122,178 @@ TEST(WineStartFailureTest, EachFailureShowsItsLineInABoxThenExitsOne) {
   }
 }
 
-// The largest X window below `id`: Wine's child window for the GL client area.
-Area clientArea(const std::string& display, const std::string& id) {
-  Area best;
-  const std::string tree = runOnDisplay(display, "xwininfo -tree -id " + id + " 2>/dev/null");
-  for (const std::string& line : lines(tree)) {
-    const size_t hex = line.find("0x");
-    if (hex == std::string::npos || line.find("Window id") != std::string::npos ||
-        line.find("Root window") != std::string::npos ||
-        line.find("Parent window") != std::string::npos) {
-      continue;
-    }
-    const Area child = areaOf(display, line.substr(hex, line.find(' ', hex) - hex));
-    if (int64_t{child.width} * child.height > int64_t{best.width} * best.height) best = child;
-  }
-  return best;
-}
-
-// The game in a Wine prefix of its own on an Xvfb screen of its own.
-class WineScaledTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    exe_ = setting("VELMORA_EXE");
-    ASSERT_FALSE(exe_.empty()) << "VELMORA_EXE names the program under test";
-    const std::string shared = setting("WINEPREFIX");
-    ASSERT_FALSE(shared.empty()) << "WINEPREFIX comes from the test run";
-    // A copy costs a second where a new prefix costs 16; the display setting stays in it.
-    prefix_ = testOutputPath("wine-scaled-prefix");
-    std::filesystem::remove_all(prefix_);
-    int status = -1;
-    runCommand("cp -a '" + shared + "' '" + prefix_ + "'", &status);
-    ASSERT_EQ(status, 0) << "cannot copy " << shared;
-  }
-
-  void TearDown() override {
-    stopServer();
-    std::filesystem::remove_all(prefix_);
-  }
-
-  std::string wine(const std::string& command, int* status = nullptr) {
-    return runOnDisplay(x_.display, "WINEPREFIX='" + prefix_ + "' " + command, status);
-  }
-
-  void stopServer() {
-    if (x_.display.empty()) return;
-    wine("wineserver -k 2>/dev/null");
-    stopXServer(x_);
-    x_ = XServer{};
-  }
-
-  // The picture of the game at `logPixels` on a width x height screen, paused at the start
-  // of a new game, with the X window of the whole frame and of the client area.
-  struct Run {
-    Area frame;
-    Area client;
-    Image picture;
-  };
-  Run runAt(int32_t logPixels, int32_t width, int32_t height) {
-    Run run;
-    stopServer();
-    std::string error;
-    EXPECT_TRUE(startXServer(x_, width, height, error)) << error;
-    if (x_.display.empty()) return run;
-    int status = -1;
-    wine("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
-             std::to_string(logPixels) + " /f >/dev/null 2>&1",
-         &status);
-    EXPECT_EQ(status, 0) << "cannot set LogPixels";
-    wine("wineserver -k 2>/dev/null");  // the setting is read when the next session starts
-
-    const std::string name =
-        "wine-logpixels" + std::to_string(logPixels) + "-" + std::to_string(width);
-    Child game = startChild({"wine", exe_}, {"WINEPREFIX=" + prefix_, "DISPLAY=" + x_.display},
-                            {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, testOutputPath(name + ".log"));
-    const std::string window = waitForWindow(x_.display, "^Velmora", kStartSeconds);
-    EXPECT_FALSE(window.empty()) << "no Velmora window appeared";
-    if (!window.empty()) {
-      const auto title = [&] {
-        return firstLine(runOnDisplay(x_.display, "xdotool getwindowname " + window));
-      };
-      runOnDisplay(x_.display, "xdotool key --window " + window + " space");
-      runOnDisplay(x_.display, "xdotool key --window " + window + " r");
-      const double deadline = nowSeconds() + 10.0;
-      while (title() != kStartTitle + kPausedSuffix && nowSeconds() < deadline) {
-        sleepSeconds(0.05);
-      }
-      EXPECT_EQ(title(), kStartTitle + kPausedSuffix);
-      sleepSeconds(0.3);  // the paused frame is on the screen
-      run.frame = areaOf(x_.display, window);
-      run.client = clientArea(x_.display, window);
-      const Image screen = takeScreenshot(x_.display);
-      run.picture =
-          cropImage(screen, run.client.x, run.client.y, run.client.width, run.client.height);
-      EXPECT_TRUE(
-          writePng(testOutputPath(name + ".png"),
-                   cropImage(screen, run.frame.x, run.frame.y, run.frame.width, run.frame.height)));
-    }
-    stopChild(game);
-    return run;
-  }
-
-  std::string exe_;
-  std::string prefix_;
-  XServer x_;
+// The output of the game's window reader: each "name: X Y W H" line as an area, the title.
+struct WindowReport {
+  bool found = false;
+  Area screen;
+  Area work;
+  Area frame;
+  Area client;
+  std::string title;
 };
 
-// 100, 150 and 200 %: the window is the scale-1 size times the scale, the HUD bar 40, 60
-// and 80 pixels, and the picture the scale-1 one with more pixels.
-TEST_F(WineScaledTest, OpensAtTheDisplayScaleWithTheScaleOnePicture) {
-  const Run reference = runAt(96, kLargeScreenWidth, kLargeScreenHeight);
-  ASSERT_FALSE(reference.picture.rgb.empty());
-  EXPECT_EQ(sizeText(reference.picture), "900 x 700");
-  EXPECT_EQ(hudBarHeight(reference.picture), 40);
-  EXPECT_EQ(startFrameFaults(reference.picture), "");
-
-  const struct {
-    int32_t logPixels;
-    int32_t width;
-    int32_t height;
-    int32_t bar;
-  } cases[] = {{144, 1350, 1050, 60}, {192, 1800, 1400, 80}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE("LogPixels " + std::to_string(c.logPixels));
-    const Run run = runAt(c.logPixels, kLargeScreenWidth, kLargeScreenHeight);
-    ASSERT_FALSE(run.picture.rgb.empty());
-    EXPECT_EQ(run.client.width, c.width);
-    EXPECT_EQ(run.client.height, c.height);
-    EXPECT_EQ(hudBarHeight(run.picture), c.bar);
-    const double differing =
-        differingFraction(scaledDown(run.picture, 900, 700), reference.picture, kChannelTolerance);
-    std::printf("LogPixels %d: %.4f of the pixels differ from scale 1\n", c.logPixels, differing);
-    EXPECT_LE(differing, kMostDiffering);
+WindowReport parseReport(const std::string& text) {
+  WindowReport report;
+  for (std::string line : lines(text)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // Wine's console ends lines so
+    const auto area = [&](const char* name, Area& into) {
+      const std::string label = std::string(name) + ": ";
+      if (line.rfind(label, 0) == 0) {
+        std::sscanf(line.c_str() + label.size(), "%d %d %d %d", &into.x, &into.y, &into.width,
+                    &into.height);
+      }
+    };
+    area("screen", report.screen);
+    area("work", report.work);
+    area("frame", report.frame);
+    area("client", report.client);
+    if (line.rfind("title: ", 0) == 0) {
+      report.title = line.substr(7);
+      report.found = true;
+    }
   }
-}
-
-// At 200 % on a 1280 x 1024 screen the frame around 1800 x 1400 cannot fit: the client area
-// is the largest at 9:7 whose frame fits, so the frame meets one side of the screen.
-TEST_F(WineScaledTest, ASmallerScreenGetsTheLargestWindowThatFitsAtNineToSeven) {
-  const Run run = runAt(192, 1280, 1024);
-  ASSERT_FALSE(run.picture.rgb.empty());
-  EXPECT_GE(run.frame.x, 0);
-  EXPECT_GE(run.frame.y, 0);
-  EXPECT_LE(run.frame.x + run.frame.width, 1280);
-  EXPECT_LE(run.frame.y + run.frame.height, 1024);
-  EXPECT_TRUE(run.frame.width >= 1279 || run.frame.height >= 1023)
-      << "frame " << run.frame.width << " x " << run.frame.height << " leaves room";
-  EXPECT_NEAR(static_cast<double>(run.client.width) / run.client.height, 9.0 / 7.0,
-              1.0 / run.client.height);
-  EXPECT_EQ(hudBarHeight(run.picture), 80);
+  return report;
 }
 
 }  // namespace
+
+// The game in a Wine prefix of its own on an Xvfb screen of its own; furnished, in Wine's
+// desktop with its task bar (the desktop named "shell" has one). Where its window lies is
+// read by a Windows program in the same session, as Windows itself reports it.
+struct WineScaledDesktop {
+  static constexpr const char* kOutputPrefix = "wine-";
+  static constexpr const char* kSetting = "LogPixels";
+  static constexpr ScaledScreen kLargeScreen{2048, 1600};  // 1800 x 1400 and Wine's frame at 200 %
+  // NOTE: above this, Wine's own X11 driver fails for any program (notepad too): an X request
+  // too long for the server, for a title bar's glyphs at 100000, a window icon at 10000.
+  static constexpr int32_t kHighestDpi = 4000;
+
+  std::string prefix;  // the copy, made by the first run
+  XServer x;
+
+  ~WineScaledDesktop() {
+    stopServer();
+    if (!prefix.empty()) std::filesystem::remove_all(prefix);
+  }
+  std::string wine(const std::string& command, int* status = nullptr) {
+    return runOnDisplay(x.display, "WINEPREFIX='" + prefix + "' " + command, status);
+  }
+  WindowReport report() {
+    return parseReport(wine("wine '" + setting("VELMORA_READ_WINDOW") + "' 2>/dev/null"));
+  }
+  void stopServer() {
+    if (x.display.empty()) return;
+    wine("wineserver -k 2>/dev/null");
+    stopXServer(x);
+    x = XServer{};
+  }
+};
+
+namespace {
+
+// Sets the session's scale and desktop for the next start of the prefix's Wine server.
+bool setUpSession(WineScaledDesktop& d, const ScaledScreen& screen) {
+  int status = -1;
+  d.wine("wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
+             std::to_string(screen.dpi) + " /f >/dev/null 2>&1",
+         &status);
+  if (status != 0) return false;
+  if (screen.furnished) {
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    d.wine("wine reg add 'HKCU\\Software\\Wine\\Explorer' /v Desktop /d shell /f >/dev/null 2>&1",
+           &status);
+    if (status != 0) return false;
+    d.wine("wine reg add 'HKCU\\Software\\Wine\\Explorer\\Desktops' /v shell /d " + size +
+               " /f >/dev/null 2>&1",
+           &status);
+  } else {
+    d.wine("wine reg delete 'HKCU\\Software\\Wine\\Explorer' /v Desktop /f >/dev/null 2>&1");
+  }
+  d.wine("wineserver -k 2>/dev/null");  // the settings are read when the next session starts
+  return status == 0;
+}
+
+// Waits until the report says `accept`; the last report.
+template <typename Accept>
+WindowReport waitForReport(WineScaledDesktop& d, Accept accept, double seconds) {
+  const double deadline = nowSeconds() + seconds;
+  WindowReport report;
+  do {
+    report = d.report();
+    if (accept(report)) return report;
+    sleepSeconds(0.05);
+  } while (nowSeconds() < deadline);
+  return report;
+}
+
+}  // namespace
+
+ScaledRun runScaled(WineScaledDesktop& d, const ScaledScreen& screen, const std::string& name) {
+  ScaledRun result;
+  if (d.prefix.empty()) {
+    const std::string shared = setting("WINEPREFIX");
+    if (shared.empty() || setting("VELMORA_EXE").empty() ||
+        setting("VELMORA_READ_WINDOW").empty()) {
+      ADD_FAILURE() << "WINEPREFIX, VELMORA_EXE and VELMORA_READ_WINDOW come from the test run";
+      return result;
+    }
+    // A copy costs a second where a new prefix costs 16; the settings stay in it.
+    d.prefix = testOutputPath("wine-scaled-prefix");
+    std::filesystem::remove_all(d.prefix);
+    int status = -1;
+    runCommand("cp -a '" + shared + "' '" + d.prefix + "'", &status);
+    if (status != 0) {
+      ADD_FAILURE() << "cannot copy " << shared;
+      return result;
+    }
+  }
+  d.stopServer();
+  std::string error;
+  if (!startXServer(d.x, screen.width, screen.height, error)) {
+    ADD_FAILURE() << error;
+    return result;
+  }
+  if (!setUpSession(d, screen)) {
+    ADD_FAILURE() << "cannot set the session's scale or desktop";
+    return result;
+  }
+  Child game = startChild({"wine", setting("VELMORA_EXE")},
+                          {"WINEPREFIX=" + d.prefix, "DISPLAY=" + d.x.display},
+                          {"WAYLAND_DISPLAY", "SDL_VIDEO_DRIVER"}, testOutputPath(name + ".log"));
+  const auto statusTitle = [](const WindowReport& r) {
+    return r.title.rfind(kStatusTitleStart, 0) == 0;
+  };
+  WindowReport report = waitForReport(d, statusTitle, kStartSeconds);
+  // Keys go to the X window Wine shows: the game's own, or Wine's desktop that holds it.
+  const std::string window =
+      findXWindow(d.x.display, screen.furnished ? "Wine desktop$" : "^Velmora", 5.0);
+  if (!statusTitle(report) || window.empty()) {
+    ADD_FAILURE() << "no Velmora window appeared";
+    stopChild(game);
+    return result;
+  }
+  // NOTE: Wine's desktop takes keys only as the X server's own input, once it has the focus.
+  const std::string keys = screen.furnished ? "xdotool windowfocus --sync " + window + " key "
+                                            : "xdotool key --window " + window + " ";
+  runOnDisplay(d.x.display, keys + "space");
+  runOnDisplay(d.x.display, keys + "r");
+  report = waitForReport(
+      d, [](const WindowReport& r) { return r.title == kStartTitle + kPausedSuffix; }, 10.0);
+  EXPECT_EQ(report.title, kStartTitle + kPausedSuffix);
+  sleepSeconds(0.3);  // the paused frame is on the screen
+  report = d.report();
+  result.title = report.title;
+  result.usable = report.work;
+  result.frame = report.frame;
+  result.client = report.client;
+  result.picture = cropImage(takeScreenshot(d.x.display), report.client.x, report.client.y,
+                             report.client.width, report.client.height);
+  if (screen.furnished) {
+    std::printf("Wine's desktop %d x %d, its work area %s\n", report.screen.width,
+                report.screen.height, areaText(report.work).c_str());
+  }
+  stopChild(game);
+  return result;
+}
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Wine, ScaledDisplayCases, WineScaledDesktop);

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -30,15 +29,6 @@ std::string setting(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
-
-// Where a window's client area lies on the screen.
-struct ClientArea {
-  std::string id;
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-};
 
 }  // namespace
 
@@ -72,43 +62,18 @@ std::string run(const WineDesktop& desktop, const std::string& command, int* sta
   return runOnDisplay(desktop.display, command, status);
 }
 
-// The absolute position and size of `id` and of its children, from xwininfo.
-std::vector<ClientArea> windowTree(const WineDesktop& game, const std::string& id) {
-  std::vector<ClientArea> areas;
-  const std::string info = run(game, "xwininfo -id " + id + " 2>/dev/null");
-  ClientArea self{id};
-  std::istringstream lines(info);
-  for (std::string line; std::getline(lines, line);) {
-    const auto value = [&](const char* label) {
-      const size_t at = line.find(label);
-      return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + std::strlen(label));
-    };
-    if (value("Absolute upper-left X:") >= 0) self.x = value("Absolute upper-left X:");
-    if (value("Absolute upper-left Y:") >= 0) self.y = value("Absolute upper-left Y:");
-    if (value("Width:") >= 0) self.width = value("Width:");
-    if (value("Height:") >= 0) self.height = value("Height:");
-  }
-  areas.push_back(self);
-  // Children: "  0x400005 (has no name): ()  900x700+3+25  +3+25".
-  const std::string tree = run(game, "xwininfo -children -id " + id + " 2>/dev/null");
-  std::istringstream children(tree);
-  for (std::string line; std::getline(children, line);) {
-    const size_t hex = line.find("0x");
-    if (hex == std::string::npos || line.find("children") != std::string::npos ||
-        line.find("Parent window") != std::string::npos ||
-        line.find("Root window") != std::string::npos ||
-        line.find("Window id") != std::string::npos) {
-      continue;
-    }
-    std::string childId = line.substr(hex, line.find(' ', hex) - hex);
-    for (const ClientArea& child : windowTree(game, childId)) areas.push_back(child);
+// The position and size of `id` and of its children's trees, depth first.
+std::vector<Area> windowTree(const WineDesktop& game, const std::string& id) {
+  std::vector<Area> areas = {xWindowArea(game.display, id)};
+  for (const std::string& child : xChildWindows(game.display, id)) {
+    for (const Area& below : windowTree(game, child)) areas.push_back(below);
   }
   return areas;
 }
 
 // The client area as it stands now: the innermost of the window's tree.
-ClientArea clientArea(const WineDesktop& desktop) {
-  const std::vector<ClientArea> tree = windowTree(desktop, desktop.window);
+Area clientArea(const WineDesktop& desktop) {
+  const std::vector<Area> tree = windowTree(desktop, desktop.window);
   return tree.back();
 }
 
@@ -172,7 +137,7 @@ std::string windowTitle(WineDesktop& desktop) {
 // The client area's pixels, cut out of a screenshot of the whole screen.
 Image windowPicture(WineDesktop& desktop) {
   const Image screen = takeScreenshot(desktop.display);
-  const ClientArea c = clientArea(desktop);
+  const Area c = clientArea(desktop);
   Image shot;
   if (screen.rgb.empty() || c.x < 0 || c.y < 0 || c.x + c.width > screen.width ||
       c.y + c.height > screen.height) {
@@ -193,7 +158,7 @@ bool closeWindow(WineDesktop& desktop) {
 
 // The client area's size; fullscreen when it covers the whole screen, as Wine makes it.
 WindowSize windowSize(WineDesktop& desktop) {
-  const ClientArea c = clientArea(desktop);
+  const Area c = clientArea(desktop);
   const WindowSize screen = fullscreenSize(desktop);
   return {c.width, c.height,
           c.x == 0 && c.y == 0 && c.width == screen.width && c.height == screen.height};
