@@ -1,6 +1,7 @@
 # Packages made with CPack from the install rules: `cmake --build build --target package`.
 # Debian and the like: build/velmora_VERSION-REVISION_ARCH.deb, whose dependencies dpkg-shlibdeps
-# reads from the binary and the private SDL3 it carries.
+# reads from the binary and the private SDL3 it carries, together with the libraries that SDL3
+# opens at run time.
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "The Velmora authors")
 set(CPACK_PACKAGE_CONTACT "${VELMORA_CONTACT}")
@@ -19,7 +20,7 @@ set(CPACK_STRIP_FILES ON)
 # Packing stamps every entry with the source's time (cmake/SourceDate.cmake), read when
 # CPack runs; ZIPs are packed again in name order, and nothing in a package takes its rights
 # from the umask.
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY CONTENT [=[
+set(velmoraCpackConfig [=[
 include("@PROJECT_SOURCE_DIR@/cmake/SourceDate.cmake")
 velmoraSourceDateEpoch("@PROJECT_SOURCE_DIR@" velmoraEpoch)
 if(NOT velmoraEpoch STREQUAL "")
@@ -68,6 +69,19 @@ else()
       set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
           "libdecor-0-0, libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
     endif()
+    # The X11 and Wayland libraries the carried SDL opens at run time are out of
+    # dpkg-shlibdeps' sight as well, and without them it crashes at start: they are read
+    # from the library when the package is made (cmake/CarriedSdlDepends.cmake) and CPack
+    # adds what dpkg-shlibdeps finds for the binaries to them.
+    string(APPEND velmoraCpackConfig [=[
+if(CPACK_GENERATOR STREQUAL "DEB")
+  include("@PROJECT_SOURCE_DIR@/cmake/CarriedSdlDepends.cmake")
+  velmoraCarriedSdlDepends("@velmoraSdl3Library@" "@PROJECT_BINARY_DIR@/carried-sdl-depends"
+                           CPACK_DEBIAN_PACKAGE_DEPENDS)
+endif()
+]=])
   endif()
 endif()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY
+     CONTENT "${velmoraCpackConfig}")
 include(CPack)
