@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it, on a fresh minimal root of RELEASE: lintian on the
-# .deb (no errors, no warnings), a libdecor plugin among what a default install would bring (named in
-# the package's own Recommends when it carries SDL3), `apt-get install --no-install-recommends
-# ./velmora_….deb` with nothing installed before it, every library a carried SDL3 opens at
-# run time found in the root, then the program started as the desktop entry's Exec names it
-# with SDL's real video drivers: x11 against an Xvfb and wayland against a headless sway, both
-# running on the host with their sockets bound into the root (installed inside, they would
-# bring the very libraries under test). Each run must show the start title and end with exit
-# code 0 on ESC. Then `apt-get purge`, after which no file of the package may remain. The
-# root is removed at the end unless VELMORA_KEEP_ROOTS=1. Needs root (scripts/debian-root.sh).
+# .deb (no errors, no warnings), a libdecor plugin among what a default install would bring
+# (named in the package's own Recommends when it carries SDL3), `apt-get install
+# --no-install-recommends ./velmora_….deb` with nothing installed before it, then the program
+# started as the desktop entry's Exec names it with SDL's real video drivers: x11 against an
+# Xvfb and wayland against a headless sway, both running on the host with their sockets
+# bound into the root (installed inside, they would bring the very libraries under test).
+# Each run must show the start title and end with exit code 0 on ESC. Every library the SDL3
+# it loads opens at run time must be installed; then `apt-get purge`, after which no file of
+# the package may remain. The root is removed at the end unless VELMORA_KEEP_ROOTS=1. Needs
+# root (scripts/debian-root.sh).
 # Usage: scripts/package-check.sh RELEASE DEB
 #   RELEASE  bookworm, trixie or testing: the release DEB was built on
 set -euo pipefail
@@ -59,11 +60,8 @@ lap() {
 # compositor leaves that to the client (GNOME, weston).
 recommends=$(dpkg-deb -f "$deb" Recommends)
 contents=$(dpkg-deb -c "$deb")
-# The carried library's own file, not its soname's link.
-carried=$(awk '/^-/ && $NF ~ /\/velmora\/libSDL3\.so/ { sub(/^\./, "", $NF); print $NF; exit }' \
-  <<<"$contents")
 log "Depends: $(dpkg-deb -f "$deb" Depends)"
-if [ -n "$carried" ]; then
+if grep -q '/velmora/libSDL3\.so' <<<"$contents"; then
   log "carries SDL3; Recommends: $recommends"
   grep -q 'libdecor-0-plugin-1' <<<"$recommends" || die "no libdecor plugin in Recommends"
   grep -qw 'libdecor-0-0' <<<"$recommends" || die "no libdecor-0-0 in Recommends"
@@ -141,6 +139,12 @@ lap "fresh $release root"
   echo "GL drivers it brought: $(dpkg-query -W -f "\${Package} " "libgl1-mesa-dri" "libegl-mesa0" \
     "libglx-mesa0" 2>/dev/null)"
   dpkg -L velmora >files
+  program=$(sed -n "s/^Exec=//p" /usr/share/applications/velmora.desktop)
+  libs=$(ldd "$program")
+  if grep "not found" <<<"$libs"; then echo "FAIL: a library is not found"; exit 1; fi
+  sdl=$(awk "/libSDL3/ { print \$3 }" <<<"$libs")
+  readlink -f "$sdl" >sdl
+  echo "$program loads $(cat sdl)"
 ' || die "apt-get install of the package failed"
 lap "apt-get install"
 
@@ -280,24 +284,23 @@ for driver in x11 wayland; do
   runDriver "$driver"
 done
 
-# Every library the carried SDL3 opens at run time, read from the installed library as the
-# package's Depends were, must be in the root: SDL goes on without some of them, so a run
-# alone would not show each one missing.
-if [ -n "$carried" ]; then
-  sonames=$(cmake -DVELMORA_SDL3_LIBRARY="$root$carried" -P "$top/cmake/CarriedSdlDepends.cmake")
-  [ -n "$sonames" ] || die "no run-time libraries read from $carried"
-  # shellcheck disable=SC2016  # expanded inside the root
-  "$roots" run "$root" bash -euo pipefail -c '
-    known=$(ldconfig -p)
-    missing=0
-    while read -r soname; do
-      awk -v soname="$soname" "\$1 == soname { found = 1 } END { exit !found }" <<<"$known" ||
-        { echo "FAIL: $soname is not installed"; missing=1; }
-    done <<<"$1"
-    [ "$missing" = 0 ]
-    echo "the carried SDL3 opens $(wc -l <<<"$1") libraries at run time; all are installed"
-  ' check "$sonames" || die "a library the carried SDL3 opens is missing"
-fi
+# Every library SDL3 opens at run time, read from the library the installed game loads as
+# the package's Depends were, must be in the root: SDL goes on without some of them, so the
+# runs alone would not show each one missing.
+sdl=$(cat "$root/root/package/sdl")
+sonames=$(cmake -DVELMORA_SDL3_LIBRARY="$root$sdl" -P "$top/cmake/SdlRuntimeDepends.cmake")
+[ -n "$sonames" ] || die "no run-time libraries read from $sdl"
+# shellcheck disable=SC2016  # expanded inside the root
+"$roots" run "$root" bash -euo pipefail -c '
+  known=$(ldconfig -p)
+  missing=0
+  while read -r soname; do
+    awk -v soname="$soname" "\$1 == soname { found = 1 } END { exit !found }" <<<"$known" ||
+      { echo "FAIL: $soname is not installed"; missing=1; }
+  done <<<"$1"
+  [ "$missing" = 0 ]
+  echo "$2 opens $(wc -l <<<"$1") libraries at run time; all are installed"
+' check "$sonames" "$sdl" || die "a library SDL3 opens is missing"
 
 # shellcheck disable=SC2016  # expanded inside the root
 "$roots" run "$root" bash -euo pipefail -c '

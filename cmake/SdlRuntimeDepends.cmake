@@ -1,19 +1,25 @@
-# The libraries a carried SDL3 opens at run time (dlopen) for its video drivers, and the
+# The libraries SDL3 opens at run time (dlopen), for its video drivers and their GL, and the
 # package dependencies that bring them. dpkg-shlibdeps sees only a library's DT_NEEDED, so
 # the names are read from the built library itself: SDL's build writes each soname it will
-# open into it as a string, and only for the drivers it was built with.
+# open into it as a string, and only for the drivers it was built with. A carried SDL3
+# opens every X11 and Wayland library this way; Debian's own libsdl3-0 links those and
+# depends on them, but opens EGL, without which no GL window can be made on Wayland, and
+# only recommends it.
 # Run as a script it prints the sonames, one a line, or with a work folder the Depends:
-#   cmake -DVELMORA_SDL3_LIBRARY=FILE [-DVELMORA_DEPENDS_WORK=DIR] -P cmake/CarriedSdlDepends.cmake
+#   cmake -DVELMORA_SDL3_LIBRARY=FILE [-DVELMORA_DEPENDS_WORK=DIR] -P cmake/SdlRuntimeDepends.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # Sonames SDL opens only for a feature it can do without, or that come another way: desktop
-# GL (the game links libGL itself, which SDL falls back to after libOpenGL), GLES, Vulkan,
-# udev, D-Bus, IBus, the tray's GTK and app indicator, Steam, and libdecor (recommended, as
-# the compositor may draw the title bar instead). Every other soname in the library counts.
+# GL (the game links libGL itself, which SDL falls back to after libOpenGL), GLES, Vulkan
+# (with the X11-XCB bridge its X11 surfaces need), udev, D-Bus, IBus, io_uring, the tray's
+# GTK and app indicator, Steam, and libdecor (recommended, as the compositor may draw the
+# title bar instead). Every other soname in the library counts.
 set(kVelmoraOptionalSonames
     "^lib(GL|OpenGL)\\.so"
     "^libGLES"
     "^libvulkan\\.so"
+    "^libX11-xcb\\.so"
+    "^liburing"
     "^libudev\\.so"
     "^libdbus-"
     "^libibus-"
@@ -22,9 +28,9 @@ set(kVelmoraOptionalSonames
     "^libsteam_api\\.so"
     "^libdecor-")
 
-# velmoraCarriedSdlSonames(LIBRARY READELF OUT): the sonames LIBRARY names as strings that
+# velmoraSdlRuntimeSonames(LIBRARY READELF OUT): the sonames LIBRARY names as strings that
 # it neither is nor links (DT_SONAME, DT_NEEDED) and that are not optional, sorted.
-function(velmoraCarriedSdlSonames library readelf out)
+function(velmoraSdlRuntimeSonames library readelf out)
   file(STRINGS "${library}" named REGEX "^lib[A-Za-z0-9_+-]+(\\.[A-Za-z0-9_+-]+)*\\.so(\\.[0-9]+)*$")
   execute_process(COMMAND "${readelf}" --dynamic "${library}" OUTPUT_VARIABLE dynamic
                   COMMAND_ERROR_IS_FATAL ANY)
@@ -50,17 +56,17 @@ function(velmoraCarriedSdlSonames library readelf out)
   set(${out} "${sonames}" PARENT_SCOPE)
 endfunction()
 
-# velmoraCarriedSdlDepends(LIBRARY WORK OUT): the Depends entries, with versions, of the
+# velmoraSdlRuntimeDepends(LIBRARY WORK OUT): the Depends entries, with versions, of the
 # packages holding the sonames LIBRARY opens, through dpkg-shlibdeps on a throw-away program
 # in the folder WORK. The program is linked against those sonames and refers to every
 # symbol of theirs that LIBRARY looks up by name, so the versions are the ones the symbols
 # files give for what SDL really uses. Needs cc, nm, readelf and dpkg-shlibdeps.
-function(velmoraCarriedSdlDepends library work out)
+function(velmoraSdlRuntimeDepends library work out)
   find_program(velmoraCc NAMES cc gcc REQUIRED)
   find_program(velmoraNm nm REQUIRED)
   find_program(velmoraReadelf readelf REQUIRED)
   find_program(velmoraShlibdeps dpkg-shlibdeps REQUIRED)
-  velmoraCarriedSdlSonames("${library}" "${velmoraReadelf}" sonames)
+  velmoraSdlRuntimeSonames("${library}" "${velmoraReadelf}" sonames)
   if(sonames STREQUAL "")
     set(${out} "" PARENT_SCOPE)
     return()
@@ -77,7 +83,7 @@ function(velmoraCarriedSdlDepends library work out)
                     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
       message(FATAL_ERROR
-        "The carried SDL3 opens ${soname} at run time, which is not installed here, so the "
+        "SDL3 (${library}) opens ${soname} at run time, which is not installed here, so the "
         "package cannot depend on it. Install the package holding it (apt-file search "
         "${soname}); if SDL only tries it for a feature it can do without, add it to "
         "kVelmoraOptionalSonames in ${CMAKE_CURRENT_FUNCTION_LIST_FILE}.")
@@ -135,10 +141,10 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   endif()
   if(VELMORA_DEPENDS_WORK)
     # With a work folder: the Depends entries instead.
-    velmoraCarriedSdlDepends("${VELMORA_SDL3_LIBRARY}" "${VELMORA_DEPENDS_WORK}" lines)
+    velmoraSdlRuntimeDepends("${VELMORA_SDL3_LIBRARY}" "${VELMORA_DEPENDS_WORK}" lines)
   else()
     find_program(velmoraReadelf readelf REQUIRED)
-    velmoraCarriedSdlSonames("${VELMORA_SDL3_LIBRARY}" "${velmoraReadelf}" lines)
+    velmoraSdlRuntimeSonames("${VELMORA_SDL3_LIBRARY}" "${velmoraReadelf}" lines)
   endif()
   list(JOIN lines "\n" lines)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${lines}")
