@@ -299,7 +299,7 @@ sonames=$(cmake -DVELMORA_SDL3_LIBRARY="$root$sdl" -P "$top/cmake/SdlRuntimeDepe
       { echo "FAIL: $soname is not installed"; missing=1; }
   done <<<"$1"
   [ "$missing" = 0 ]
-  echo "$2 opens $(wc -l <<<"$1") libraries at run time; all are installed"
+  echo "all $(wc -l <<<"$1") libraries $2 opens at run time are installed"
 ' check "$sonames" "$sdl" || die "a library SDL3 opens is missing"
 
 # shellcheck disable=SC2016  # expanded inside the root
