@@ -91,11 +91,17 @@ forget() {
   servers=("${kept[@]}")
 }
 
+# Ends what is left, each by its PID; a game by its process group ("-PID") and with KILL,
+# which unshare, ignoring TERM while it waits, cannot ignore: its end takes the root's
+# namespace, and whatever runs inside, with it.
 stopServers() {
   local pid
   for pid in "${servers[@]}"; do
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    case "$pid" in
+      -*) kill -KILL -- "$pid" 2>/dev/null || true ;;
+      *) kill -TERM "$pid" 2>/dev/null || true ;;
+    esac
+    wait "${pid#-}" 2>/dev/null || true
   done
   servers=()
   if [ -n "$swayFolder" ]; then
@@ -177,10 +183,17 @@ startX11() {
   clientEnv=("DISPLAY=$display")
 }
 
+# The game's window, once it is shown; nothing before.
+x11Window() {
+  local windows
+  windows=$(DISPLAY=$display xdotool search --onlyvisible --name '^Velmora' 2>/dev/null) || true
+  head -n 1 <<<"$windows"
+}
+
 # The title of the game's window, once it has one.
 x11Title() {
   local window
-  window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Velmora' 2>/dev/null | head -n 1)
+  window=$(x11Window)
   [ -n "$window" ] || return 0
   DISPLAY=$display xdotool getwindowname "$window" 2>/dev/null || true
 }
@@ -188,12 +201,14 @@ x11Title() {
 # No window manager gives the window focus: the key goes to the window it is given.
 x11Escape() {
   local window
-  window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Velmora' | head -n 1)
+  window=$(x11Window)
+  [ -n "$window" ] || return 1
   DISPLAY=$display xdotool windowfocus --sync "$window" key Escape
 }
 
 # --- Wayland: a headless sway on the host, its runtime folder bound into the root -----------
 
+# swayRun COMMAND...: COMMAND as a client of sway, in this process (exec'd by env).
 swayRun() {
   env -u DISPLAY "WAYLAND_DISPLAY=$waylandSocket" "XDG_RUNTIME_DIR=$swayFolder" \
     "SWAYSOCK=$swayIpc" "$@"
@@ -223,7 +238,9 @@ startWayland() {
   waitFor "$kServerSeconds" "sway" swayAnswers || { cat "$work/sway.log"; return 1; }
   # One virtual keyboard held throughout: a keyboard that comes and goes with each key would
   # leave the seat before the game has bound it, and the key would be lost.
-  swayRun wtype -s 3600000 &
+  # Started as itself, not in a subshell, so that its PID is the one that ends it.
+  env -u DISPLAY "WAYLAND_DISPLAY=$waylandSocket" "XDG_RUNTIME_DIR=$swayFolder" \
+    wtype -s 3600000 &
   servers+=("$!")
   waitFor "$kServerSeconds" "keyboard on sway's seat" swayHasKeyboard
   binds=(--bind "$swayFolder")
@@ -256,24 +273,28 @@ runDriver() {
   local driver=$1 log="$work/game-$1.log" game status=0
   log "== $program on SDL's $driver driver, as the desktop entry starts it"
   "start${driver^}" || die "the $driver server did not start"
-  "$roots" run "${binds[@]}" "$root" env "SDL_VIDEO_DRIVER=$driver" "${clientEnv[@]}" \
+  # In a session of its own, so that its process group can be ended (stopServers).
+  setsid "$roots" run "${binds[@]}" "$root" env "SDL_VIDEO_DRIVER=$driver" "${clientEnv[@]}" \
     "$program" >"$log" 2>&1 &
   game=$!
-  servers+=("$game")
+  servers+=("-$game")
   gameRuns() { kill -0 "$game" 2>/dev/null; }
   showsTitle() { titleIs "$driver" || ! gameRuns; }
   waitFor "$kTitleSeconds" "start title" showsTitle || true
   if ! titleIs "$driver"; then
+    local title
+    title=$("${driver}Title")
+    gameRuns && kill -KILL -- "-$game"
     wait "$game" || status=$?
     cat "$log" >&2
-    die "$driver: no start title; the window's title is \"$("${driver}Title")\"; the game's exit code $status"
+    die "$driver: no start title; the window's title is \"$title\"; the game's exit code $status"
   fi
   log "$driver: the window shows \"$startTitle\""
   "${driver}Escape" || die "$driver: sending ESC failed"
   ended() { ! gameRuns; }
   waitFor "$kExitSeconds" "end after ESC" ended || { cat "$log" >&2; die "$driver: ESC did not end it"; }
   wait "$game" || status=$?
-  forget "$game"
+  forget "-$game"
   [ "$status" = 0 ] || { cat "$log" >&2; die "$driver: exit code $status after ESC"; }
   log "$driver: exit code 0 after ESC"
   stopServers
