@@ -11,15 +11,18 @@ cmake_minimum_required(VERSION 3.25)
 
 # Sonames SDL opens only for a feature it can do without, or that come another way: desktop
 # GL (the game links libGL itself, which SDL falls back to after libOpenGL), GLES, Vulkan
-# (with the X11-XCB bridge its X11 surfaces need), udev, D-Bus, IBus, io_uring, the tray's
-# GTK and app indicator, Steam, and libdecor (recommended, as the compositor may draw the
-# title bar instead). Every other soname in the library counts.
+# (with the X11-XCB bridge its X11 surfaces need), udev, D-Bus, IBus, io_uring, sound (the
+# game plays none), Thai line breaks in SDL's message boxes, the tray's GTK and app
+# indicator, Steam, and libdecor (recommended, as the compositor may draw the title bar
+# instead). Every other soname in the library counts.
 set(kVelmoraOptionalSonames
     "^lib(GL|OpenGL)\\.so"
     "^libGLES"
     "^libvulkan\\.so"
     "^libX11-xcb\\.so"
     "^liburing"
+    "^lib(asound|pulse|pipewire-|jack|sndio)"
+    "^libthai\\.so"
     "^libudev\\.so"
     "^libdbus-"
     "^libibus-"

@@ -141,6 +141,7 @@ lap "fresh $release root"
   echo "== apt-get install --no-install-recommends ./$deb, nothing installed before it"
   apt-get install -y -q --no-install-recommends "./$deb" >install.log 2>&1 ||
     { cat install.log; exit 1; }
+  grep -E "newly installed|^Need to get" install.log
   dpkg-query -W -f "\${Package} \${Version}: Depends: \${Depends}\n" velmora
   echo "GL drivers it brought: $(dpkg-query -W -f "\${Package} " "libgl1-mesa-dri" "libegl-mesa0" \
     "libglx-mesa0" 2>/dev/null)"
