@@ -298,6 +298,10 @@ runDriver() {
   forget "-$game"
   [ "$status" = 0 ] || { cat "$log" >&2; die "$driver: exit code $status after ESC"; }
   log "$driver: exit code 0 after ESC"
+  if [ -s "$log" ]; then
+    log "$driver: the game printed:"
+    cat "$log" >&2
+  fi
   stopServers
   lap "$driver run"
 }
