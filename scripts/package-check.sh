@@ -36,9 +36,10 @@ if [ "$#" != 2 ]; then
   exit 2
 fi
 release=$1
-deb=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-[ -f "$deb" ] || die "no package $deb (cmake --build build --target package makes it)"
-[ "$(id -u)" = 0 ] || die "needs root (debootstrap, mount and chroot)"
+[ -f "$2" ] || die "no package $2 (cmake --build build --target package makes it)"
+deb=$(realpath "$2")
+uid=$(id -u)
+[ "$uid" = 0 ] || die "needs root (debootstrap, mount and chroot)"
 installMissing "The package check" lintian xvfb xdotool sway wtype jq cmake binutils
 
 # The title a new game shows, as the end-to-end tests read it: the pieces of its literal.
@@ -60,7 +61,8 @@ lap() {
 # compositor leaves that to the client (GNOME, weston).
 recommends=$(dpkg-deb -f "$deb" Recommends)
 contents=$(dpkg-deb -c "$deb")
-log "Depends: $(dpkg-deb -f "$deb" Depends)"
+depends=$(dpkg-deb -f "$deb" Depends)
+log "Depends: $depends"
 if grep -q '/velmora/libSDL3\.so' <<<"$contents"; then
   log "carries SDL3; Recommends: $recommends"
   grep -q 'libdecor-0-plugin-1' <<<"$recommends" || die "no libdecor plugin in Recommends"
@@ -172,7 +174,11 @@ waitFor() {
 # --- X11: Xvfb on the host, its socket folder bound into the root --------------------------
 
 startX11() {
-  exec {displayFd}<> <(:)
+  # A pipe to read the display number from, open both ways so that opening it never blocks.
+  local fifo="$work/xvfb-display"
+  mkfifo "$fifo"
+  exec {displayFd}<>"$fifo"
+  rm "$fifo"
   Xvfb -displayfd "$displayFd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   servers+=("$!")
   local number
@@ -257,7 +263,11 @@ swayWindow() {
 waylandTitle() { swayWindow | jq -r '.name // empty' 2>/dev/null || true; }
 
 # The key reaches the window that has the keyboard's focus.
-swayFocused() { [ "$(swayWindow | jq -r '.focused' 2>/dev/null)" = true ]; }
+swayFocused() {
+  local focused
+  focused=$(swayWindow | jq -r '.focused' 2>/dev/null) || return 1
+  [ "$focused" = true ]
+}
 waylandEscape() {
   waitFor "$kTitleSeconds" "keyboard focus on the game's window" swayFocused
   swayRun wtype -k Escape
@@ -266,7 +276,11 @@ waylandEscape() {
 # --- One run per driver ----------------------------------------------------------------------
 
 # titleIs DRIVER: the game's window shows the start title.
-titleIs() { [ "$("${1}Title")" = "$startTitle" ]; }
+titleIs() {
+  local title
+  title=$("${1}Title")
+  [ "$title" = "$startTitle" ]
+}
 
 # runDriver DRIVER: the installed game on SDL's DRIVER against its server; the start title,
 # then exit code 0 on ESC.

@@ -31,7 +31,7 @@ depends() {
 expected=$(printf '%s\n' libXi.so.6 libwayland-client.so.0)
 got=$(sonames "$fake")
 if [ "$got" = "$expected" ]; then
-  echo "ok: the stand-in's run-time libraries are $(tr '\n' ' ' <<<"$got")"
+  echo "ok: the stand-in's run-time libraries are ${got//$'\n'/ }"
 else
   fail "the stand-in's run-time libraries: expected [$expected], got [$got]"
 fi
@@ -40,8 +40,9 @@ fi
 # stand-in looks up none of its symbols.
 got=$(depends "$fake")
 expectedDepends=$(printf '%s\n' 'libwayland-client0 (>= 1.20.0)' libxi6)
-if [ "$(sort <<<"$got")" = "$expectedDepends" ]; then
-  echo "ok: the stand-in's Depends are $(tr '\n' ' ' <<<"$got")"
+sorted=$(sort <<<"$got")
+if [ "$sorted" = "$expectedDepends" ]; then
+  echo "ok: the stand-in's Depends are ${got//$'\n'/ }"
 else
   fail "the stand-in's Depends: expected [$expectedDepends], got [$got]"
 fi
@@ -63,7 +64,7 @@ fi
 # optional features try.
 if [ -n "$sdl" ]; then
   got=$(depends "$sdl")
-  echo "the $kind SDL3's Depends: $(tr '\n' ' ' <<<"$got")"
+  echo "the $kind SDL3's Depends: ${got//$'\n'/ }"
   required=(libegl1)
   versioned=()
   if [ "$kind" = carried ]; then
