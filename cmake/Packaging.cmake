@@ -1,6 +1,7 @@
 # Packages made with CPack from the install rules: `cmake --build build --target package`.
 # Debian and the like: build/velmora_VERSION-REVISION_ARCH.deb, whose dependencies dpkg-shlibdeps
-# reads from the binary and the private SDL3 it carries.
+# reads from the binary and the private SDL3 it carries, together with the libraries that SDL3
+# opens at run time, whichever SDL3 it uses.
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "The Velmora authors")
 set(CPACK_PACKAGE_CONTACT "${VELMORA_CONTACT}")
@@ -19,7 +20,7 @@ set(CPACK_STRIP_FILES ON)
 # Packing stamps every entry with the source's time (cmake/SourceDate.cmake), read when
 # CPack runs; ZIPs are packed again in name order, and nothing in a package takes its rights
 # from the umask.
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY CONTENT [=[
+set(velmoraCpackConfig [=[
 include("@PROJECT_SOURCE_DIR@/cmake/SourceDate.cmake")
 velmoraSourceDateEpoch("@PROJECT_SOURCE_DIR@" velmoraEpoch)
 if(NOT velmoraEpoch STREQUAL "")
@@ -84,5 +85,18 @@ else()
           "libdecor-0-0, libdecor-0-plugin-1-cairo | libdecor-0-plugin-1")
     endif()
   endif()
+  # The libraries SDL3 opens at run time are out of dpkg-shlibdeps' sight as well: without
+  # the X11 ones a carried SDL3 crashes at start, without EGL no SDL3 opens a window on
+  # Wayland. They are read from the library when the package is made
+  # (cmake/SdlRuntimeDepends.cmake); CPack adds what dpkg-shlibdeps finds for the binaries.
+  string(APPEND velmoraCpackConfig [=[
+if(CPACK_GENERATOR STREQUAL "DEB")
+  include("@PROJECT_SOURCE_DIR@/cmake/SdlRuntimeDepends.cmake")
+  velmoraSdlRuntimeDepends("@velmoraSdl3Library@" "@PROJECT_BINARY_DIR@/sdl-runtime-depends"
+                           CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()
+]=])
+endif()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY
+     CONTENT "${velmoraCpackConfig}")
 include(CPack)

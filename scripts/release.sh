@@ -193,6 +193,14 @@ buildRelease() {
     index=$((index + 1))
   done
   [ "$failed" = 0 ] || die "a Debian package failed"
+  local release debName
+  for entry in "${kDebianReleases[@]}"; do
+    release=${entry%%:*}
+    debName=$(cat "$work/deb-$release.name")
+    "$top/scripts/package-check.sh" "$release" "$out/$debName" >"$work/package-$release.log" 2>&1 ||
+      die "scripts/package-check.sh $release $debName failed; the log is $work/package-$release.log"
+    log "$debName: installed alone on a fresh $release root, started on X11 and Wayland"
+  done
 
   buildInfo "$work" "$commit" "$epoch" >"$out/BUILDINFO"
   log "BUILDINFO: the tools each file was built with"
