@@ -136,6 +136,9 @@ gate="$work/gate"
 # Its output goes to work/NAME.{out,err,inode}, its pid to work/NAME.pid.
 startRun() {
   local name=$1
+  # Emptied here: the background shell opens its own files only when it gets to run.
+  rm -f "$work/$name.out" "$work/$name.inode"
+  : >"$work/$name.err"
   # shellcheck disable=SC2016  # expanded by the inner shell
   VELMORA_FAKE_SDL_RUN=$name bash -euo pipefail -c '
     prefix=$("$1/scripts/sdl3.sh")
