@@ -34,7 +34,7 @@ case "$release" in
 esac
 logAs "debian-check $release"
 
-[ "$EUID" = 0 ] || { log "needs root (debootstrap, mount and chroot)"; exit 1; }
+[ "$EUID" = 0 ] || die "needs root (debootstrap, mount and chroot)"
 commit=$(git -C "$top" rev-parse HEAD)
 changes=$(git -C "$top" status --porcelain --untracked-files=no)
 [ -z "$changes" ] ||

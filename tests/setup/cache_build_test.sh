@@ -9,14 +9,22 @@
 #   shared    two builds of one entry into one empty cache at once, the second started as
 #             the first reaches each step in turn (or both together): both pass and print
 #             the same folder, the source is fetched and built once, the folder the first
-#             printed is never replaced, and the cache holds that one whole folder.
+#             printed is never replaced, and the cache holds that one whole folder. A
+#             process a build leaves running (a Wine server does) holds no lock after it.
 # Usage: cache_build_test.sh failures|shared SOURCE_DIR
 set -euo pipefail
 
 mode=$1
 source=$(cd "$2" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-cache-build.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The stand-in's lingering process ends with its folder; it is ended here too.
+stopLingerer() {
+  local pid
+  [ -f "$work/gate/lingerer.pid" ] || return 0
+  pid=$(<"$work/gate/lingerer.pid")
+  kill "$pid" 2>/dev/null || true
+}
+trap 'stopLingerer; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 # same WHAT EXPECTED ACTUAL: fails naming WHAT unless ACTUAL is EXPECTED.
 same() { [ "$3" = "$2" ] || fail "$1: '$3', not '$2'"; }
@@ -128,6 +136,9 @@ gate="$work/gate"
 # Its output goes to work/NAME.{out,err,inode}, its pid to work/NAME.pid.
 startRun() {
   local name=$1
+  # Emptied here: the background shell opens its own files only when it gets to run.
+  rm -f "$work/$name.out" "$work/$name.inode"
+  : >"$work/$name.err"
   # shellcheck disable=SC2016  # expanded by the inner shell
   VELMORA_FAKE_SDL_RUN=$name bash -euo pipefail -c '
     prefix=$("$1/scripts/sdl3.sh")
@@ -213,6 +224,29 @@ shared() {
   for run in configure:together configure:staggered build:staggered install:staggered; do
     together "${run%%:*}" "${run#*:}"
   done
+
+  echo "== a process the build leaves running holds no lock"
+  rm -rf "$cache" "$work/fetches" "$gate"
+  mkdir -p "$gate"
+  unset VELMORA_FAKE_SDL_HOLD
+  export VELMORA_FAKE_SDL_LINGER=$gate
+  local status pid
+  status=$(build script none)
+  [ "$status" = 0 ] || { cat "$work/err"; fail "the build that leaves a process failed"; }
+  pid=$(<"$gate/lingerer.pid")
+  kill -0 "$pid" || fail "the stand-in left no process running"
+  unset VELMORA_FAKE_SDL_LINGER
+  startRun second
+  waitUntil "the next run to end or wait" endedOrWaits second
+  if waitsForLock second; then
+    fail "the next run waits for a lock that the process left running holds"
+  fi
+  pid=$(<"$work/second.pid")
+  status=0
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || { cat "$work/second.err"; fail "the next run failed ($status)"; }
+  same "what the next run printed" "$finished" "$(<"$work/second.out")"
+  echo "the next run used the folder while the process the build left still runs"
   echo "cache build: builds at once wait for one another and use one whole folder"
 }
 
