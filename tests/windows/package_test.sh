@@ -72,7 +72,8 @@ case "$mode" in
     cmp "$work/$top/SDL3.dll" "$stage/SDL3.dll" || { echo "SDL3.dll differs from the installer's"; exit 1; }
     checkImports "$objdump" "$work/$top" "$work/$top/velmora.exe"
     checkImports "$objdump" "$work/$top" "$work/$top/SDL3.dll"
-    echo "package: $listing; texts in CR LF; stripped, SDL3.dll $(stat -c %s "$work/$top/SDL3.dll")" \
+    dllBytes=$(stat -c %s "$work/$top/SDL3.dll")
+    echo "package: $listing; texts in CR LF; stripped, SDL3.dll $dllBytes" \
       "bytes as in the installer; imports only the package's DLLs and Windows'"
     ;;
   rejects)
