@@ -432,7 +432,7 @@ main() {
     tag="v$version"
     log "HEAD ${commit:0:12} carries the tag $tag: a release build"
   else
-    notRelease="NOT A RELEASE BUILD: HEAD ${commit:0:12} does not carry the tag v$version (docs/release.md: tagging); the files are named as the release's all the same"
+    notRelease="NOT A RELEASE BUILD: HEAD ${commit:0:12} does not carry the tag v$version; the files are named as the release's all the same (docs/release.md says how to tag)"
     log "$notRelease"
   fi
   local out="$top/dist/$version"

@@ -97,17 +97,19 @@ if [ -n "$fails" ]; then
 fi
 
 [ "$status" = 0 ] || fail "the release failed (exit $status)"
-[ "$(tail -n 1 "$work/stdout")" = "$out" ] || fail "the last line of the output is not $out"
+printed=$(tail -n 1 "$work/stdout")
+[ "$printed" = "$out" ] || fail "the last line of the output is '$printed', not $out"
 
 step "the files and SHA256SUMS"
 expected=(BUILDINFO SHA256SUMS "velmora-$version-web.zip" "velmora-$version-win64-setup.exe"
           "velmora-$version-win64.zip" "velmora-$version.tar.gz"
           "velmora_$version-1~deb12_amd64.deb" "velmora_$version-1~deb13_amd64.deb")
 actual=$(cd "$out" && find . -type f -printf '%f\n' | LC_ALL=C sort)
-[ "$actual" = "$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)" ] ||
-  fail "the release holds [$actual]"
+wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
+[ "$actual" = "$wanted" ] || fail "the release holds [$actual]"
 (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not verify"
-[ "$(wc -l <"$out/SHA256SUMS")" = 7 ] || fail "SHA256SUMS does not cover the 7 other files"
+summed=$(wc -l <"$out/SHA256SUMS")
+[ "$summed" = 7 ] || fail "SHA256SUMS covers $summed files, not the 7 others"
 
 step "the tarball"
 tar -tvzf "$out/velmora-$version.tar.gz" >"$work/entries"
@@ -149,4 +151,6 @@ else
   case "$firstLine" in *"$notRelease"*) ;; *) fail "the first line does not say: $notRelease" ;; esac
   case "$lastLine" in *"$notRelease"*) ;; *) fail "the last line does not say: $notRelease" ;; esac
 fi
-echo "case $case: $(wc -l <"$work/entries") tarball entries, $(wc -l <"$info") lines of BUILDINFO"
+entries=$(wc -l <"$work/entries")
+lines=$(wc -l <"$info")
+echo "case $case: $entries tarball entries, $lines lines of BUILDINFO"
