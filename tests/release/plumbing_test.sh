@@ -7,6 +7,8 @@
 #                   BUILDINFO with the tag, each build's SDL3 and emscripten's tools;
 #   untagged        the tag names the commit before: the same files, and "not a release
 #                   build" first and last;
+#   twice           --twice: the second build, under umask 077 and another time zone, gives
+#                   the same SHA256SUMS;
 #   fail:PART       PART fails: non-zero exit, no SHA256SUMS, the last line names the
 #                   part's log, which is kept while the temporary folder goes.
 # Usage: plumbing_test.sh CASE SOURCE_DIR
@@ -49,7 +51,7 @@ mkdir -p "$admin"
 touch "$admin/../../../.prepared"
 {
   stanza() {
-    printf 'Package: %s\nStatus: install ok installed\nArchitecture: amd64\nVersion: %s\n' "$1" "$2"
+    printf 'Package: %s\nStatus: install ok installed\nMaintainer: Test\nArchitecture: amd64\nVersion: %s\n' "$1" "$2"
     [ -z "${3:-}" ] || printf 'Depends: %s\n' "$3"
     echo
   }
@@ -69,9 +71,11 @@ mkdir "$work/tmp"
 fails=""
 [ "${case#fail:}" = "$case" ] || fails=${case#fail:}
 status=0
+options=()
+[ "$case" != twice ] || options=(--twice)
 env XDG_CACHE_HOME="$work/cache" TMPDIR="$work/tmp" VELMORA_RELEASE_FAIL="$fails" \
   VELMORA_RELEASE_STUB="$source/tests/release/stand_in.sh" STAND_IN_LOG="$work/stand-in.log" \
-  bash "$repo/scripts/release.sh" >"$work/stdout" 2>"$work/stderr" || status=$?
+  bash "$repo/scripts/release.sh" "${options[@]}" >"$work/stdout" 2>"$work/stderr" || status=$?
 cat "$work/stderr"
 out="$repo/dist/$version"
 
@@ -110,6 +114,13 @@ wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
 (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not verify"
 summed=$(wc -l <"$out/SHA256SUMS")
 [ "$summed" = 7 ] || fail "SHA256SUMS covers $summed files, not the 7 others"
+
+if [ "$case" = twice ]; then
+  step "the second build"
+  cmp "$out/SHA256SUMS" "$out-rebuild/SHA256SUMS" || fail "the two builds differ"
+  grep -q "^\[release\] --twice: both builds are the same bytes" "$work/stderr" ||
+    fail "the script does not say the builds are the same"
+fi
 
 step "the tarball"
 tar -tvzf "$out/velmora-$version.tar.gz" >"$work/entries"
