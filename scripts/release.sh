@@ -436,8 +436,9 @@ main() {
     log "$notRelease"
   fi
   local out="$top/dist/$version"
-  outs=("$out")
-  [ "$twice" = 0 ] || outs+=("$top/dist/$version-rebuild")
+  outs=("$out" "$top/dist/$version-rebuild")
+  # An earlier run's rebuild goes too: what dist/ holds is this run's.
+  rm -rf "${outs[1]}" "${outs[1]}-logs"
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-release.XXXXXX")
   failures="$scratch/failed-logs"
   trap cleanUp EXIT

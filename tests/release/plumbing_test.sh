@@ -9,8 +9,8 @@
 #                   build" first and last;
 #   twice           --twice: the second build, under umask 077 and another time zone, gives
 #                   the same SHA256SUMS;
-#   fail:PART       PART fails: non-zero exit, no SHA256SUMS, the last line names the
-#                   part's log, which is kept while the temporary folder goes.
+#   fail:PART       PART fails: non-zero exit, no SHA256SUMS (not an earlier run's either),
+#                   the last line names the part's log, kept while the temporary folder goes.
 # Usage: plumbing_test.sh CASE SOURCE_DIR
 set -euo pipefail
 shopt -s inherit_errexit
@@ -67,6 +67,9 @@ touch "$admin/../../../.prepared"
 } >"$admin/status"
 
 step "scripts/release.sh, case $case"
+# An earlier run's checksums, which a failed run must not leave standing.
+mkdir -p "$repo/dist/$version" "$repo/dist/$version-rebuild"
+echo "an earlier run" | tee "$repo/dist/$version/SHA256SUMS" >"$repo/dist/$version-rebuild/SHA256SUMS"
 mkdir "$work/tmp"
 fails=""
 [ "${case#fail:}" = "$case" ] || fails=${case#fail:}
