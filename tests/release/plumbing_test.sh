@@ -23,6 +23,13 @@ step() { echo "== $*"; }
 version=$(sed -n 's/^project(Velmora VERSION \([0-9][0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
 
+# An unpacked source tarball has no .gitattributes, and its commit time is filled in
+# already: only the failures can be tried from it.
+if [ ! -f "$source/.gitattributes" ] && [ "${case#fail:}" = "$case" ]; then
+  echo "SKIP: $source is not a git checkout's tree (no .gitattributes)"
+  exit 77
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-release-test.XXXXXX")
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
