@@ -11,7 +11,7 @@
 #                   the same SHA256SUMS;
 #   fail:PART       PART fails: non-zero exit, no SHA256SUMS (not an earlier run's either),
 #                   the last line names the part's log, kept while the temporary folder goes.
-# Usage: plumbing_test.sh CASE SOURCE_DIR
+# Usage: plumbing_test.sh CASE SOURCE_DIR   (KEEP=1 keeps its folder, to look at afterwards)
 set -euo pipefail
 shopt -s inherit_errexit
 
