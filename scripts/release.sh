@@ -353,12 +353,14 @@ buildRelease() {
     index=$((index + 1))
   done
   [ "$failed" = 0 ] || die "a Debian package failed"
-  local release debName
+  local release debName checkLog
   for entry in "${kDebianReleases[@]}"; do
     release=${entry%%:*}
     debName=$(cat "$work/deb-$release.name")
-    "$top/scripts/package-check.sh" "$release" "$out/$debName" >"$work/package-$release.log" 2>&1 ||
-      die "scripts/package-check.sh $release $debName failed; the log is $work/package-$release.log"
+    checkLog="$logs/package-check-$release.log"
+    heavy "debian${entry#*:}" "$top/scripts/package-check.sh" "$release" "$out/$debName" \
+      >"$checkLog" 2>&1 ||
+      partFailed "$checkLog" "scripts/package-check.sh $release $debName failed"
     log "$debName: installed alone on a fresh $release root, started on X11 and Wayland"
   done
 

@@ -45,6 +45,7 @@ case "$(basename "$1")" in
       *) exit 2 ;;
     esac
     ;;
+  package-check.sh) [ -f "$3" ] || { echo "no package $3 to check"; exit 1; } ;;
   windows.sh | web.sh)
     src=$(cd "$(dirname "$1")/.." && pwd)
     build="$src/build-$part"

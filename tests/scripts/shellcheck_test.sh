@@ -13,7 +13,6 @@ source=$(cd "$1" && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 kOptions=(--external-sources --enable=check-extra-masked-returns)
 kSkipped=(
-  scripts/release.sh  # NOTE: made clean where it is being rewritten; this line goes once that lands
 )
 
 command -v shellcheck >/dev/null || fail "shellcheck is not installed (Debian package: shellcheck)"
