@@ -231,11 +231,15 @@ buildNative() {
   cmake --build "$native" -j "$jobs" --target "$@" >&2
 }
 
+# The native icon drawer, which draws the web app's icons in the web build.
+iconDrawer() { echo "$native/velmora_draw_icons"; }
+
 buildWeb() {
   local sdlDir
   sdlDir=$(buildSdl3)
   log "configuring $build (emscripten $(emscriptenVersion))"
-  (cd "$top" && emcmake cmake --preset web -DSDL3_DIR="$sdlDir" >&2)
+  (cd "$top" && emcmake cmake --preset web -DSDL3_DIR="$sdlDir" \
+    -DVELMORA_WEB_ICON_DRAWER="$(iconDrawer)" >&2)
   log "building"
   cmake --build "$build" -j "$jobs" >&2
   cmake --build "$build" --target velmora_web_zip >&2
@@ -248,9 +252,10 @@ buildFaulty() {
   sdlDir=$(buildSdl3)
   log "building the game with the layer's test faults in $build/faults"
   emcmake cmake -S "$top" -B "$build/faults" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DSDL3_DIR="$sdlDir" -DVELMORA_GL1_TEST_HOOKS=ON >"$build/faults-configure.log" 2>&1 ||
+    -DSDL3_DIR="$sdlDir" -DVELMORA_GL1_TEST_HOOKS=ON -DVELMORA_WEB_ICON_DRAWER="$(iconDrawer)" \
+    >"$build/faults-configure.log" 2>&1 ||
     { cat "$build/faults-configure.log" >&2; return 1; }
-  cmake --build "$build/faults" -j "$jobs" --target velmora >&2
+  cmake --build "$build/faults" -j "$jobs" --target velmora velmora_web_page >&2
 }
 
 # Puppeteer from the lock file; its browser download is skipped, Debian's chromium is used.
@@ -275,9 +280,9 @@ onDebian13() {
   mkdir -p "$build"
   case "$command" in
     test)
+      buildNative velmora_draw_icons velmora_reference_frame
       buildWeb
       buildFaulty
-      buildNative velmora_reference_frame
       npmInstall
       log "browser tests (ctest --preset web)"
       mkdir -p "$build/test-output"
@@ -285,8 +290,8 @@ onDebian13() {
       ctest --preset web
       ;;
     bench)
+      buildNative velmora_draw_icons velmora_frame_bench
       buildWeb
-      buildNative velmora_frame_bench
       npmInstall
       cd "$top"
       VELMORA_BUILD_WEB="$build" VELMORA_NATIVE="$native" node web/bench/run.mjs

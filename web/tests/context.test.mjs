@@ -56,25 +56,77 @@ describe('a lost WebGL context', () => {
     await page.close();
   });
 
-  test('not given back within seconds, the page says to reload', async () => {
+  // The message lies over the standing picture: nothing moves when it comes, in a window
+  // where the panel is under the picture (a short one, and a tall one where the page is
+  // centred) and where it is beside it.
+  for (const [width, height] of [[600, 560], [1280, 900], [851, 393]]) {
+    test(`not given back within seconds, the page says to reload; at ${width} x ${height} ` +
+         'the picture stays where it was', async () => {
+      const { page, problems } = await openPage(browser, server.url);
+      await page.setViewport({ width, height });
+      await waitForGame(page);
+      const boxes = () => page.evaluate(() => {
+        const box = (id) => {
+          const { left, top, right, bottom } = document.getElementById(id).getBoundingClientRect();
+          return { left, top, right, bottom };
+        };
+        const canvas = document.getElementById('canvas');
+        return { canvas: box('canvas'), status: box('status'), buffer: [canvas.width, canvas.height] };
+      });
+      await frames(page, 3);
+      const before = await boxes();
+      await loseContext(page);
+      await page.waitForFunction(() => /interrupted/.test(document.getElementById('status').textContent));
+      await frames(page, 3);
+      const shown = await boxes();
+      assert.deepEqual(shown.canvas, before.canvas, 'the canvas neither moves nor changes size');
+      assert.deepEqual(shown.buffer, before.buffer);
+      const inside = shown.status.left >= shown.canvas.left && shown.status.right <= shown.canvas.right &&
+        shown.status.top >= shown.canvas.top && shown.status.bottom <= shown.canvas.bottom;
+      assert.ok(inside, `the message ${JSON.stringify(shown.status)} lies over the picture ` +
+                        JSON.stringify(shown.canvas));
+      await page.waitForFunction(() => /reload/i.test(document.getElementById('status').textContent),
+                                 { timeout: 10000 });
+      assert.match(await shownStatus(page), /did not come back/);
+      assert.deepEqual((await boxes()).canvas, before.canvas);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+
+  // Chromium's heap after a garbage collection, in bytes.
+  async function collectedHeap(session) {
+    await session.send('HeapProfiler.collectGarbage');
+    return (await session.send('Runtime.getHeapUsage')).usedSize;
+  }
+
+  test('lost and given back 50 times, each time leaves under 1 KB of JavaScript heap',
+       async (t) => {
+    const kLosses = 50;
+    const kMaxBytesPerLoss = 1024;
     const { page, problems } = await openPage(browser, server.url);
-    // A narrow, short window: the message under the buttons takes room from the picture.
-    await page.setViewport({ width: 600, height: 560 });
     await waitForGame(page);
-    const sizes = () => page.$eval('#canvas', (canvas) =>
-      [canvas.clientWidth, canvas.clientHeight, canvas.width, canvas.height]);
-    const before = await sizes();
-    await loseContext(page);
-    await page.waitForFunction(() => /interrupted/.test(document.getElementById('status').textContent));
-    await frames(page, 3);
-    const [width, height, bufferWidth, bufferHeight] = await sizes();
-    assert.ok(height < before[1], `the picture makes room for the message: ${before} then ${width},${height}`);
-    assert.ok(Math.abs(bufferWidth - width) <= 1 && Math.abs(bufferHeight - height) <= 1,
-              `the buffer ${bufferWidth} x ${bufferHeight} follows the canvas ${width} x ${height}`);
-    await page.waitForFunction(() => /reload/i.test(document.getElementById('status').textContent),
-                               { timeout: 10000 });
-    assert.match(await shownStatus(page), /did not come back/);
+    const session = await page.createCDPSession();
+    const loseAndRestore = async () => {
+      await loseContext(page);
+      await page.waitForFunction(() => /interrupted/.test(document.getElementById('status').textContent));
+      await page.evaluate(() => window.velmoraLose.restoreContext());
+      await page.waitForFunction(() => document.getElementById('status').hidden);
+      await frames(page, 2);
+    };
+    // The first ones make what any later loss reuses (the page's and the binding's
+    // handlers, the tables' first slots).
+    for (let i = 0; i < 3; ++i) await loseAndRestore();
+    const before = await collectedHeap(session);
+    for (let i = 0; i < kLosses; ++i) await loseAndRestore();
+    const after = await collectedHeap(session);
+    const perLoss = (after - before) / kLosses;
+    t.diagnostic(`JavaScript heap ${before} B, after ${kLosses} more losses ${after} B: ` +
+                 `${perLoss.toFixed(0)} B a loss`);
+    assert.ok(perLoss < kMaxBytesPerLoss, `${perLoss.toFixed(0)} B of heap kept per lost context`);
+    assert.match(await page.title(), /^Velmora/);
     assert.deepEqual(problems, []);
+    await session.detach();
     await page.close();
   });
 });

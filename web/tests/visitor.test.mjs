@@ -4,10 +4,10 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { join } from 'node:path';
+import { extname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  advance, buildWeb, canvasImage, frames, launchBrowser, openPage, samePicture, serve,
+  advance, buildWeb, canvasImage, frames, kTypes, launchBrowser, openPage, samePicture, serve,
   waitForGame,
 } from './support.mjs';
 
@@ -241,8 +241,7 @@ async function slowServer(jsDelayMs) {
       response.writeHead(404).end();
       return;
     }
-    const type = { html: 'text/html', js: 'text/javascript', wasm: 'application/wasm',
-                   png: 'image/png' }[name.split('.').pop()] ?? 'application/octet-stream';
+    const type = kTypes[extname(name)] ?? 'application/octet-stream';
     response.writeHead(200, { 'Content-Type': type, 'Content-Length': body.length });
     if (name === 'velmora.js') {
       setTimeout(() => response.end(body), jsDelayMs);
