@@ -107,18 +107,28 @@ describe('a lost WebGL context', () => {
     const { page, problems } = await openPage(browser, server.url);
     await waitForGame(page);
     const session = await page.createCDPSession();
-    const loseAndRestore = async () => {
-      await loseContext(page);
-      await page.waitForFunction(() => /interrupted/.test(document.getElementById('status').textContent));
-      await page.evaluate(() => window.velmoraLose.restoreContext());
-      await page.waitForFunction(() => document.getElementById('status').hidden);
-      await frames(page, 2);
-    };
+    // All in the page, in one call, so that the harness's own calls add nothing to its heap:
+    // each loss waits for the page's message, each restore for it to go and two frames.
+    const loseAndRestore = (count) => page.evaluate(async (times) => {
+      const lose = document.getElementById('canvas').getContext('webgl')
+        .getExtension('WEBGL_lose_context');
+      const status = document.getElementById('status');
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      const until = async (check) => { while (!check()) await frame(); };
+      for (let i = 0; i < times; ++i) {
+        lose.loseContext();
+        await until(() => !status.hidden && /interrupted/.test(status.textContent));
+        lose.restoreContext();
+        await until(() => status.hidden);
+        await frame();
+        await frame();
+      }
+    }, count);
     // The first ones make what any later loss reuses (the page's and the binding's
     // handlers, the tables' first slots).
-    for (let i = 0; i < 3; ++i) await loseAndRestore();
+    await loseAndRestore(3);
     const before = await collectedHeap(session);
-    for (let i = 0; i < kLosses; ++i) await loseAndRestore();
+    await loseAndRestore(kLosses);
     const after = await collectedHeap(session);
     const perLoss = (after - before) / kLosses;
     t.diagnostic(`JavaScript heap ${before} B, after ${kLosses} more losses ${after} B: ` +

@@ -1,7 +1,8 @@
 // The page as an app people keep, in Chromium: installable with its icons, playable offline
 // after one visit, a new build taking the old one's place, a true loading count on a
-// compressing host, and what the page says where it cannot fetch its own files. Each test
-// serves the hosted ZIP's folder, copied, under /game/, as a host with a sub-path would.
+// compressing host, and what the page says in a frame where it cannot fetch its own files
+// or have fullscreen. Each test serves the hosted ZIP's folder, copied, under /game/, as a
+// host with a sub-path would.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -18,12 +19,21 @@ const kNeedsServer = 'Velmora must be served by a web server to play: run python
 
 let browser;
 const folders = [];
+const servers = [];
 
 before(async () => { browser = await launchBrowser(); });
 after(async () => {
   await browser?.close();
+  for (const server of servers) await server.close();
   for (const folder of folders) rmSync(folder, { recursive: true, force: true });
 });
+
+// A server for the host's folder, closed at the end whatever a test did.
+async function hostServer(root, options) {
+  const server = await serve(root, options);
+  servers.push(server);
+  return server;
+}
 
 // A host's folder with the ZIP's files under game/ and an empty page beside them, outside
 // the worker's scope, from which a test looks at the origin's caches and workers.
@@ -72,7 +82,7 @@ const waitForWorker = (page) => page.waitForFunction(async () => {
 describe('an installable app', () => {
   test('no installability errors; a manifest with icons of 192 and 512 px', async () => {
     const root = hostFolder();
-    const server = await serve(root);
+    const server = await hostServer(root);
     const { page, problems } = await openPage(browser, `${server.url}game/`);
     await waitForGame(page);
     const session = await page.createCDPSession();
@@ -94,7 +104,6 @@ describe('an installable app', () => {
     assert.deepEqual(problems, []);
     await session.detach();
     await page.close();
-    await server.close();
   });
 
   test('the maskable icon is opaque, its artwork inside the safe zone', () => {
@@ -122,7 +131,7 @@ describe('an installable app', () => {
 describe('offline', () => {
   test('after one visit the page plays with the server gone', async () => {
     const root = hostFolder();
-    const server = await serve(root);
+    const server = await hostServer(root);
     const { page, problems } = await openPage(browser, `${server.url}game/`);
     await waitForGame(page);
     await waitForWorker(page);
@@ -139,7 +148,7 @@ describe('offline', () => {
 
   test('a new build replaces the old one\'s files and removes them', async () => {
     const root = hostFolder();
-    const server = await serve(root);
+    const server = await hostServer(root);
     const look = await probe(server);
     const first = await openPage(browser, `${server.url}game/`);
     await waitForGame(first.page);
@@ -166,14 +175,13 @@ describe('offline', () => {
     for (const { problems } of [first, second, third]) assert.deepEqual(problems, []);
     await third.page.close();
     await look.close();
-    await server.close();
   });
 });
 
 describe('loading from a compressing host', () => {
   test('every count is N of M KB with N at most M, and M the .wasm\'s unpacked size', async () => {
     const root = hostFolder();
-    const server = await serve(root, { gzip: true });
+    const server = await hostServer(root, { gzip: true });
     const page = await browser.newPage();
     await page.evaluateOnNewDocument(() => {
       window.velmoraLines = [];
@@ -201,18 +209,17 @@ describe('loading from a compressing host', () => {
     assert.ok(counts.length >= 3, `the count moves as it arrives: ${counts.join('; ')}`);
     assert.equal(last, wasmKb);
     await page.close();
-    await server.close();
   });
 });
 
+// Opened from the disk: disk.test.mjs, in each engine.
 describe('where the page cannot fetch its files', () => {
   const cases = [
-    ['opened from the disk', async () => ({ url: `file://${kZipFolder}/index.html` })],
     ['in a frame with an opaque origin (sandboxed without allow-same-origin)', async () => {
       const root = hostFolder();
       writeFileSync(join(root, 'frame.html'), '<!doctype html><title>host</title>' +
                     '<iframe sandbox="allow-scripts" src="game/" width="900" height="800"></iframe>');
-      const server = await serve(root);
+      const server = await hostServer(root);
       return { url: `${server.url}frame.html`, server, inFrame: true };
     }],
   ];
@@ -228,7 +235,6 @@ describe('where the page cannot fetch its files', () => {
       assert.equal(await frame.$eval('#status', (status) => status.textContent), kNeedsServer);
       assert.deepEqual(errors, [], 'no uncaught error (the worker is not tried there)');
       await page.close();
-      await server?.close();
     });
   }
 });
@@ -236,7 +242,7 @@ describe('where the page cannot fetch its files', () => {
 describe('a frame not allowed fullscreen', () => {
   test('neither the Fullscreen button nor F11 in the help', async () => {
     const root = hostFolder();
-    const server = await serve(root);
+    const server = await hostServer(root);
     // Another origin for the frame (localhost against 127.0.0.1), which gets fullscreen only
     // by allow="fullscreen".
     const port = new URL(server.url).port;
@@ -252,6 +258,5 @@ describe('a frame not allowed fullscreen', () => {
     assert.doesNotMatch(help, /F11|Fullscreen/);
     assert.match(help, /SPACE.Pause · R.Reset · ESC.Exit/);
     await page.close();
-    await server.close();
   });
 });
