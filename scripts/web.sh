@@ -258,7 +258,8 @@ buildFaulty() {
   cmake --build "$build/faults" -j "$jobs" --target velmora velmora_web_page >&2
 }
 
-# Puppeteer from the lock file; its browser download is skipped, Debian's chromium is used.
+# Puppeteer and Closure Compiler from the lock file; puppeteer's browser download is skipped,
+# Debian's chromium is used.
 npmInstall() {
   if [ -f "$top/node_modules/.package-lock.json" ] &&
     cmp -s "$top/package-lock.json" "$top/node_modules/.velmora-lock"; then
@@ -281,9 +282,9 @@ onDebian13() {
   case "$command" in
     test)
       buildNative velmora_draw_icons velmora_reference_frame
+      npmInstall
       buildWeb
       buildFaulty
-      npmInstall
       log "browser tests (ctest --preset web)"
       mkdir -p "$build/test-output"
       cd "$top"
@@ -291,8 +292,8 @@ onDebian13() {
       ;;
     bench)
       buildNative velmora_draw_icons velmora_frame_bench
-      buildWeb
       npmInstall
+      buildWeb
       cd "$top"
       VELMORA_BUILD_WEB="$build" VELMORA_NATIVE="$native" node web/bench/run.mjs
       ;;

@@ -28,6 +28,24 @@ add_subdirectory(app)
 velmora_draw_through_gl1(velmora_render)
 velmora_draw_through_gl1(velmora_text)
 
+# The game's .js glue minified by emscripten's closure pass (175 KB to 65 KB), with Closure
+# Compiler from npm (package.json; Debian's is too old for emscripten). The page reads the
+# module's properties quoted, which the pass keeps.
+option(VELMORA_WEB_CLOSURE "Minify the game's .js glue with Closure Compiler" ON)
+if(VELMORA_WEB_CLOSURE)
+  find_program(VELMORA_CLOSURE_COMPILER google-closure-compiler
+               PATHS ${PROJECT_SOURCE_DIR}/node_modules/.bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT VELMORA_CLOSURE_COMPILER)
+    message(FATAL_ERROR
+      "No Closure Compiler in node_modules/.bin: run `npm ci` in the source tree (scripts/web.sh\n"
+      "does), or configure with -DVELMORA_WEB_CLOSURE=OFF for an unminified velmora.js.")
+  endif()
+  target_link_options(velmora PRIVATE --closure 1)
+  # emcc takes the compiler from its environment.
+  set_target_properties(velmora PROPERTIES CXX_LINKER_LAUNCHER
+    "${CMAKE_COMMAND};-E;env;EM_CLOSURE_COMPILER=${VELMORA_CLOSURE_COMPILER}")
+endif()
+
 # The web frame benchmark: the benchmark's states drawn through the same renderer.
 add_executable(velmora_web_bench ${PROJECT_SOURCE_DIR}/bench/web_frame_bench.cpp)
 target_include_directories(velmora_web_bench PRIVATE ${PROJECT_SOURCE_DIR})
