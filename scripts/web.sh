@@ -196,7 +196,7 @@ announce() {
   compgen -G "$webCache/sdl3-*-emscripten-*/.complete" >/dev/null ||
     kept+=("SDL3's Debian source (12 MB, not kept) and its Emscripten build (5 MB) in $webCache")
   [ -f "$top/node_modules/.velmora-lock" ] ||
-    kept+=("the test modules from npm (77 MB) in $top/node_modules, npm's cache (41 MB) in $webCache/npm")
+    kept+=("the test modules and Closure Compiler from npm (174 MB) in $top/node_modules, npm's cache (130 MB) in $webCache/npm")
   if [ "${#kept[@]}" = 0 ]; then
     log "everything it needs is cached: nothing is downloaded"
   else

@@ -94,8 +94,10 @@ describe('a lost WebGL context', () => {
     });
   }
 
-  // Chromium's heap after a garbage collection, in bytes.
+  // Chromium's heap after a garbage collection, in bytes: twice, since what one collection
+  // finalises the next one frees.
   async function collectedHeap(session) {
+    await session.send('HeapProfiler.collectGarbage');
     await session.send('HeapProfiler.collectGarbage');
     return (await session.send('Runtime.getHeapUsage')).usedSize;
   }
@@ -125,8 +127,8 @@ describe('a lost WebGL context', () => {
       }
     }, count);
     // The first ones make what any later loss reuses (the page's and the binding's
-    // handlers, the tables' first slots).
-    await loseAndRestore(3);
+    // handlers, the engine's compiled code for them).
+    await loseAndRestore(10);
     const before = await collectedHeap(session);
     await loseAndRestore(kLosses);
     const after = await collectedHeap(session);
