@@ -89,6 +89,7 @@ async function puppeteerPage(browser, server, path, { heldClock, keys, preload }
     press: (key) => page.keyboard.press(keys[key] ?? key),
     click: (selector) => page.click(selector),
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    reload: () => page.reload({ waitUntil: 'load' }),
     async canvasImage(name, selector = '#canvas') {
       const element = await page.$(selector);
       return decodePng(Buffer.from(await element.screenshot({ type: 'png' })), name);
@@ -237,14 +238,16 @@ async function webKitPage(driver, server, path, { heldClock }) {
 // The engine's browser, started once per test file, and a server for `root` whose pages
 // carry the prelude. open(path, { heldClock }) loads a page: { engine, title, press(key),
 // click(selector), evaluate(fn, ...args), canvasImage(name), setViewport(width, height),
-// problems, close, raw }; keys are puppeteer's names ('Space', 'KeyR', 'Escape', 'F11').
-// With `headers` (a Content-Security-Policy), the server sends them and the pages as they
-// are: the prelude comes from the driver instead, which no policy blocks (not in WebKit,
-// whose WebDriver has no way to).
-export async function launchEngine(root, { headers } = {}) {
+// problems, close, raw, and reload in Chromium and Firefox }; keys are puppeteer's names ('Space', 'KeyR', 'Escape', 'F11').
+// With `headers` (a Content-Security-Policy, or none: {}), the server sends them and the
+// pages byte for byte as they are, which a policy and the service worker's size check need:
+// the prelude comes from the driver instead, which no policy blocks (not in WebKit, whose
+// WebDriver has no way to).
+// With `cut`, the server cuts the connection of a request for one of those paths.
+export async function launchEngine(root, { headers, cut } = {}) {
   const preload = headers !== undefined;
   if (preload && engineName === 'webkit') throw new Error('WebKit\'s WebDriver cannot run the prelude');
-  const server = await serve(root, preload ? { headers } : { prelude: kPrelude });
+  const server = await serve(root, preload ? { headers, cut } : { prelude: kPrelude, cut });
   try {
     if (engineName === 'webkit') {
       const webkit = await launchWebKit();

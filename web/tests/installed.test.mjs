@@ -1,5 +1,5 @@
-// The page as an app people keep, in Chromium: installable with its icons, playable offline
-// after one visit, a new build taking the old one's place, a true loading count on a
+// The page as an app people keep, in Chromium: installable with its icons, a new build
+// taking the old one's place, a true loading count on a
 // compressing host, and what the page says in a frame where it cannot fetch its own files
 // or have fullscreen. Each test serves the hosted ZIP's folder, copied, under /game/, as a
 // host with a sub-path would.
@@ -128,24 +128,8 @@ describe('an installable app', () => {
   });
 });
 
-describe('offline', () => {
-  test('after one visit the page plays with the server gone', async () => {
-    const root = hostFolder();
-    const server = await hostServer(root);
-    const { page, problems } = await openPage(browser, `${server.url}game/`);
-    await waitForGame(page);
-    await waitForWorker(page);
-    await server.close();
-    await page.reload({ waitUntil: 'load' });
-    await waitForGame(page);
-    assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
-    await page.keyboard.press('Space');
-    await page.waitForFunction(() => /PAUSED$/.test(document.title));
-    // Every file came from the worker: no request failed, though the server is gone.
-    assert.deepEqual(problems, []);
-    await page.close();
-  });
-
+// Playing offline after one visit: offline.test.mjs, in Chromium and Firefox.
+describe('a new build', () => {
   test('a new build replaces the old one\'s files and removes them', async () => {
     const root = hostFolder();
     const server = await hostServer(root);
@@ -212,7 +196,7 @@ describe('loading from a compressing host', () => {
   });
 });
 
-// Opened from the disk: disk.test.mjs, in each engine.
+// Opened from the disk: unloaded.test.mjs, in each engine.
 describe('where the page cannot fetch its files', () => {
   const cases = [
     ['in a frame with an opaque origin (sandboxed without allow-same-origin)', async () => {

@@ -69,12 +69,17 @@ export const kTypes = {
 // Serves `root` on 127.0.0.1 at a free port; resolves to { url, close, failures }. With
 // `prelude`, that script is put first in every page's <head>, so it runs before the page's
 // own; `headers` go with every answer; with `gzip`, what the browser accepts gzipped is sent
-// so, in slices, as a compressing host sends it. `failures` lists each request answered
-// with an error, as 'HTTP 404: /path'.
-export async function serve(root, { prelude, headers = {}, gzip = false } = {}) {
+// so, in slices, as a compressing host sends it; a request for a path in `cut` has its
+// connection cut, as a network that drops. `failures` lists each request answered with an
+// error, as 'HTTP 404: /path'.
+export async function serve(root, { prelude, headers = {}, gzip = false, cut = [] } = {}) {
   const failures = [];
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (cut.includes(path)) {
+      request.socket.destroy();
+      return;
+    }
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(normalize(root)) || !existsSync(file)) {
       failures.push(`HTTP 404: ${path}`);

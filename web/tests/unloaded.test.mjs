@@ -1,7 +1,8 @@
 // engines: chromium firefox webkit
-// The hosted ZIP's index.html opened from the disk (file://), as a player who unpacks it and
-// double-clicks the page: each engine either plays it or says how to serve it, never an
-// error that does not help. Which engine does which is what docs/web.md says.
+// Where the game's files do not load as on a host. The hosted ZIP's index.html opened from
+// the disk (file://), as a player who unpacks it and double-clicks the page: each engine
+// either plays it or says how to serve it, never an error that does not help (docs/web.md
+// says which does which). A download cut off: the engine's reason in one clean sentence.
 import assert from 'node:assert/strict';
 import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
@@ -18,7 +19,7 @@ const kPlaysFromDisk = { chromium: false, firefox: true, webkit: false }[engineN
 
 let browser;
 
-before(async () => { browser = await launchEngine(buildWeb); });
+before(async () => { browser = await launchEngine(buildWeb, { cut: ['/velmora.wasm'] }); });
 after(async () => { await browser?.close(); });
 
 describe(`index.html from the disk in ${engineName}`, () => {
@@ -30,6 +31,20 @@ describe(`index.html from the disk in ${engineName}`, () => {
       return document.title !== 'Velmora' && document.title.length > 0 ? 'plays' : '';
     }, 'the game or a message');
     assert.equal(outcome, kPlaysFromDisk ? 'plays' : `says: ${kNeedsServer}`);
+    await page.close();
+  });
+});
+
+describe(`a download cut off in ${engineName}`, () => {
+  test('the page gives the engine\'s reason in one sentence with one full stop', async () => {
+    const page = await browser.open('');
+    const shown = await waitFor(page, () => {
+      const status = document.getElementById('status');
+      return status && !status.hidden && status.textContent;
+    }, 'the message');
+    const match = /^Velmora could not load: (.+)\. Reload the page to try again\.$/.exec(shown);
+    assert.ok(match, shown);
+    assert.doesNotMatch(match[1], /[.\s]$/, `the reason ends cleanly: ${shown}`);
     await page.close();
   });
 });
