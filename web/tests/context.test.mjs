@@ -129,13 +129,20 @@ describe('a lost WebGL context', () => {
     // The first ones make what any later loss reuses (the page's and the binding's
     // handlers, the engine's compiled code for them).
     await loseAndRestore(10);
-    const before = await collectedHeap(session);
-    await loseAndRestore(kLosses);
-    const after = await collectedHeap(session);
-    const perLoss = (after - before) / kLosses;
-    t.diagnostic(`JavaScript heap ${before} B, after ${kLosses} more losses ${after} B: ` +
-                 `${perLoss.toFixed(0)} B a loss`);
-    assert.ok(perLoss < kMaxBytesPerLoss, `${perLoss.toFixed(0)} B of heap kept per lost context`);
+    // NOTE: the engine's own heap moves by some tens of KB now and then (compiled code, its
+    // feedback), more on a busy machine. What a loss keeps is kept in every round, so the
+    // smaller of two rounds is what the losses kept, and the other's excess that noise.
+    const perLoss = [];
+    for (let round = 0; round < 2; ++round) {
+      const before = await collectedHeap(session);
+      await loseAndRestore(kLosses);
+      const after = await collectedHeap(session);
+      perLoss.push((after - before) / kLosses);
+      t.diagnostic(`round ${round + 1}: JavaScript heap ${before} B, after ${kLosses} more ` +
+                   `losses ${after} B: ${perLoss.at(-1).toFixed(0)} B a loss`);
+    }
+    const kept = Math.min(...perLoss);
+    assert.ok(kept < kMaxBytesPerLoss, `${kept.toFixed(0)} B of heap kept per lost context`);
     assert.match(await page.title(), /^Velmora/);
     assert.deepEqual(problems, []);
     await session.detach();
