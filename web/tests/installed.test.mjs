@@ -1,5 +1,5 @@
 // The page as an app people keep, in Chromium: installable with its icons, a new build
-// taking the old one's place, a true loading count on a
+// taking the old one's place and never mixed with it, a true loading count on a
 // compressing host, and what the page says in a frame where it cannot fetch its own files
 // or have fullscreen. Each test serves the hosted ZIP's folder, copied, under /game/, as a
 // host with a sub-path would.
@@ -159,6 +159,35 @@ describe('a new build', () => {
     for (const { problems } of [first, second, third]) assert.deepEqual(problems, []);
     await third.page.close();
     await look.close();
+  });
+});
+
+describe('two builds never mixed', () => {
+  test('a .wasm of another build than the page\'s: the page says to reload and the worker ' +
+       'keeps nothing', async () => {
+    const root = hostFolder();
+    appendFileSync(join(root, 'game', 'velmora.wasm'), Buffer.from([0]));
+    const server = await hostServer(root);
+    const { page, problems } = await openPage(browser, `${server.url}game/`);
+    await page.waitForSelector('#status:not([hidden])', { timeout: 30000 });
+    assert.equal(await page.$eval('#status', (status) => status.textContent),
+                 'Velmora was updated while this page loaded. Reload the page to play the new version.');
+    // The worker's install checks every size too: it fails (the worker is redundant, or
+    // already gone when the registration resolves), and leaves no cache.
+    const installed = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.register('service-worker.js',
+                                                                  { updateViaCache: 'none' });
+      const worker = registration.installing ?? registration.waiting ?? registration.active;
+      if (!worker) return 'none';
+      if (worker.state === 'redundant' || worker.state === 'activated') return worker.state;
+      return new Promise((resolve) => worker.addEventListener('statechange', () => {
+        if (worker.state === 'redundant' || worker.state === 'activated') resolve(worker.state);
+      }));
+    });
+    assert.match(installed, /^(redundant|none)$/);
+    assert.deepEqual(await page.evaluate(() => caches.keys()), []);
+    assert.deepEqual(problems, []);
+    await page.close();
   });
 });
 
