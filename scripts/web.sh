@@ -15,6 +15,7 @@ shopt -s inherit_errexit  # a failing step inside $(...) stops the script too
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-web"
 native="$build/native"  # the native frames and benchmark the browser is compared with
+iconDrawer="$native/velmora_draw_icons"  # draws the web app's icons in the web build
 cacheRoot="${VELMORA_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora}"
 webCache="$cacheRoot/web"
 release=trixie  # the release that ships the emscripten the build is made with
@@ -231,15 +232,12 @@ buildNative() {
   cmake --build "$native" -j "$jobs" --target "$@" >&2
 }
 
-# The native icon drawer, which draws the web app's icons in the web build.
-iconDrawer() { echo "$native/velmora_draw_icons"; }
-
 buildWeb() {
   local sdlDir
   sdlDir=$(buildSdl3)
   log "configuring $build (emscripten $(emscriptenVersion))"
   (cd "$top" && emcmake cmake --preset web -DSDL3_DIR="$sdlDir" \
-    -DVELMORA_WEB_ICON_DRAWER="$(iconDrawer)" >&2)
+    -DVELMORA_WEB_ICON_DRAWER="$iconDrawer" >&2)
   log "building"
   cmake --build "$build" -j "$jobs" >&2
   cmake --build "$build" --target velmora_web_zip >&2
@@ -252,7 +250,7 @@ buildFaulty() {
   sdlDir=$(buildSdl3)
   log "building the game with the layer's test faults in $build/faults"
   emcmake cmake -S "$top" -B "$build/faults" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DSDL3_DIR="$sdlDir" -DVELMORA_GL1_TEST_HOOKS=ON -DVELMORA_WEB_ICON_DRAWER="$(iconDrawer)" \
+    -DSDL3_DIR="$sdlDir" -DVELMORA_GL1_TEST_HOOKS=ON -DVELMORA_WEB_ICON_DRAWER="$iconDrawer" \
     >"$build/faults-configure.log" 2>&1 ||
     { cat "$build/faults-configure.log" >&2; return 1; }
   cmake --build "$build/faults" -j "$jobs" --target velmora velmora_web_page >&2
