@@ -27,8 +27,18 @@ describe(`offline in ${engineName}`, () => {
     assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
     await page.press('Space');
     await waitFor(page, () => /PAUSED$/.test(document.title), 'the pause');
-    // Every file came from the worker: no request failed, though the server is gone.
-    assert.deepEqual(await page.problems(), []);
+    // Every file the page asked for came from the worker: no request failed, though the
+    // server is gone. NOTE: Chromium fetches the manifest's icons for itself, when it
+    // likes (the first visit's page may still be asking as the server goes), and those
+    // fetches may go to the network: they, and the console line each leaves, are not the
+    // page's.
+    const problems = await page.problems();
+    const iconFetches = problems.filter((problem) =>
+      /^request failed: .*\/icon-[\w-]+\.png$/.test(problem));
+    let iconLines = iconFetches.length;
+    const pagesOwn = problems.filter((problem) => !iconFetches.includes(problem) &&
+      !(problem === 'console: Failed to load resource: net::ERR_CONNECTION_REFUSED' && iconLines-- > 0));
+    assert.deepEqual(pagesOwn, []);
     await page.close();
   });
 });
