@@ -28,13 +28,12 @@ describe(`offline in ${engineName}`, () => {
     await page.press('Space');
     await waitFor(page, () => /PAUSED$/.test(document.title), 'the pause');
     // Every file the page asked for came from the worker: no request failed, though the
-    // server is gone. NOTE: Chromium fetches the manifest's icons for itself, when it
-    // likes (the first visit's page may still be asking as the server goes), and those
-    // fetches may go to the network: they, and the console line each leaves, are not the
-    // page's.
+    // server is gone. NOTE: Chromium fetches the favicon and the manifest's icons for
+    // itself, when it likes, past any service worker: those fetches, and the console line
+    // each leaves, are not the page's.
     const problems = await page.problems();
     const iconFetches = problems.filter((problem) =>
-      /^request failed: .*\/icon-[\w-]+\.png$/.test(problem));
+      /^request failed: .*\/(favicon|icon-[\w-]+)\.png$/.test(problem));
     let iconLines = iconFetches.length;
     const pagesOwn = problems.filter((problem) => !iconFetches.includes(problem) &&
       !(problem === 'console: Failed to load resource: net::ERR_CONNECTION_REFUSED' && iconLines-- > 0));
