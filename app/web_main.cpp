@@ -36,11 +36,12 @@ struct WebRun {
 }  // namespace
 
 // The page's hooks (index.html): what it shows when the game ends or cannot start.
+// Quoted, since a minifier may rename the properties it sees written plainly.
 EM_JS(void, pageGameEnded, (), {
-  if (Module.velmoraEnded) Module.velmoraEnded();
+  if (Module['velmoraEnded']) Module['velmoraEnded']();
 });
 EM_JS(void, pageStartFailed, (const char* reason), {
-  if (Module.velmoraFailed) Module.velmoraFailed(UTF8ToString(reason));
+  if (Module['velmoraFailed']) Module['velmoraFailed'](UTF8ToString(reason));
 });
 
 #ifdef VELMORA_GL1_TEST_HOOKS
@@ -112,7 +113,9 @@ void webPass(void* arg) {
 // The browser took the WebGL context (a background tab, a GPU reset). Preventing the
 // event's default lets it give the context back.
 EM_BOOL onContextLost(int, const void*, void* arg) {
-  static_cast<WebRun*>(arg)->pictureLost = true;
+  WebRun* run = static_cast<WebRun*>(arg);
+  run->pictureLost = true;
+  gl1LoseContext(run->layer);
   return EM_TRUE;
 }
 

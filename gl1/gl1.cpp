@@ -684,10 +684,21 @@ void gl1DestroyContext(Gl1Context* context) {
   delete context;
 }
 
+void gl1LoseContext(Gl1Context* context) {
+  if (!context) return;
+  // NOTE: on a lost context the deletes do nothing in WebGL and raise no error; on the given
+  // back one they would be an error, so this cannot wait for the restore.
+  glDeleteBuffers(1, &context->vertexBuffer);
+  glDeleteBuffers(1, &context->indexBuffer);
+  context->vertexBuffer = 0;
+  context->indexBuffer = 0;
+  deletePrograms(*context);
+}
+
 bool gl1RestoreContext(Gl1Context* context) {
   if (!context) return false;
-  // The old names belong to the lost context: forgotten, not deleted, since deleting them on
-  // the new one is an error.
+  // Names the loss left (gl1LoseContext not called) belong to the lost context: forgotten,
+  // not deleted, since deleting them on the new one is an error.
   for (Program& program : context->programs) program = Program{};
   context->inBegin = false;
   context->batchKind = BatchKind::kNone;

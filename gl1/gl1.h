@@ -86,6 +86,9 @@ Gl1Context* gl1CreateContext();
 void gl1MakeCurrent(Gl1Context* context);
 // Releases the context's GL objects (its ES context must be current) and the context.
 void gl1DestroyContext(Gl1Context* context);
+// When the ES context is lost (WebGL's webglcontextlost): lets go of the layer's objects
+// while deleting them is still no error, so the GL binding's tables do not keep them.
+void gl1LoseContext(Gl1Context* context);
 // After the ES context was lost and given back (WebGL's webglcontextrestored), with none of
 // the layer's objects left: builds the program and buffers again, drops what was recorded
 // for the lost context, keeps the GL 1.x state, and makes the context current with all of

@@ -266,6 +266,15 @@ webTools() {
   installedVersions "$admin" "${names[@]}" cmake ninja-build
 }
 
+# closureVersion LOCKFILE: the Closure Compiler that minifies the web build's glue, as npm
+# installs it from LOCKFILE.
+closureVersion() {
+  local version
+  version=$(sed -n '/"node_modules\/google-closure-compiler": {/,/}/ s/.*"version": "\([^"]*\)".*/\1/p' \
+    "$1")
+  echo "google-closure-compiler ${version:-(not in package-lock.json)} (npm)"
+}
+
 # buildInfo WORK COMMIT EPOCH TAG: the tools behind each file, so a rebuilder can match them.
 buildInfo() {
   local work=$1 commit=$2 epoch=$3 tag=$4 entry release
@@ -284,13 +293,14 @@ buildInfo() {
   cat "$work/sdl3-windows.txt"
   installedVersions /var/lib/dpkg gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix \
     binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev mingw-w64-common nsis nsis-common icoutils \
-    librsvg2-bin cmake ninja-build wine
+    librsvg2-bin netpbm cmake ninja-build wine
   echo
   echo "== Web ZIP: the Debian 13 system of scripts/web.sh"
   cat "$work/sdl3-web.txt"
   local admin
   admin=$(webAdmin) || die "BUILDINFO: no prepared web root under $cacheRoot/web"
   webTools "$admin"
+  closureVersion "$top/package-lock.json"
   for entry in "${kDebianReleases[@]}"; do
     release=${entry%%:*}
     echo

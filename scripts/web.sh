@@ -17,6 +17,7 @@ source "$(dirname "$0")/lib/common.sh"
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-web"
 native="$build/native"  # the native frames and benchmark the browser is compared with
+iconDrawer="$native/velmora_draw_icons"  # draws the web app's icons in the web build
 # The cache this run keeps its builds in: inside the Debian 13 root, the outer run's, bound
 # there at its own path.
 runCache=${VELMORA_WEB_CACHE:-$cacheRoot}
@@ -208,7 +209,7 @@ announce() {
   compgen -G "$webCache/sdl3-*-emscripten-*/.complete" >/dev/null ||
     kept+=("SDL3's Debian source (12 MB, not kept) and its Emscripten build (5 MB) in $webCache")
   [ -f "$top/node_modules/.velmora-lock" ] ||
-    kept+=("the test modules from npm (77 MB) in $top/node_modules, npm's cache (41 MB) in $webCache/npm")
+    kept+=("the test modules and Closure Compiler from npm (174 MB) in $top/node_modules, npm's cache (130 MB) in $webCache/npm")
   if [ "${#kept[@]}" = 0 ]; then
     log "everything it needs is cached: nothing is downloaded"
   else
@@ -249,7 +250,8 @@ buildWeb() {
   sdlDir=$(buildSdl3)
   emscripten=$(emscriptenVersion)
   log "configuring $build (emscripten $emscripten)"
-  (cd "$top" && emcmake cmake --preset web -DSDL3_DIR="$sdlDir" >&2)
+  (cd "$top" && emcmake cmake --preset web -DSDL3_DIR="$sdlDir" \
+    -DVELMORA_WEB_ICON_DRAWER="$iconDrawer" >&2)
   log "building"
   cmake --build "$build" -j "$jobs" >&2
   cmake --build "$build" --target velmora_web_zip >&2
@@ -262,12 +264,14 @@ buildFaulty() {
   sdlDir=$(buildSdl3)
   log "building the game with the layer's test faults in $build/faults"
   emcmake cmake -S "$top" -B "$build/faults" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DSDL3_DIR="$sdlDir" -DVELMORA_GL1_TEST_HOOKS=ON >"$build/faults-configure.log" 2>&1 ||
+    -DSDL3_DIR="$sdlDir" -DVELMORA_GL1_TEST_HOOKS=ON -DVELMORA_WEB_ICON_DRAWER="$iconDrawer" \
+    >"$build/faults-configure.log" 2>&1 ||
     { cat "$build/faults-configure.log" >&2; return 1; }
-  cmake --build "$build/faults" -j "$jobs" --target velmora >&2
+  cmake --build "$build/faults" -j "$jobs" --target velmora velmora_web_page >&2
 }
 
-# Puppeteer from the lock file; its browser download is skipped, Debian's chromium is used.
+# Puppeteer and Closure Compiler from the lock file; puppeteer's browser download is skipped,
+# Debian's chromium is used.
 npmInstall() {
   if [ -f "$top/node_modules/.package-lock.json" ] &&
     cmp -s "$top/package-lock.json" "$top/node_modules/.velmora-lock"; then
@@ -289,19 +293,19 @@ onDebian13() {
   mkdir -p "$build"
   case "$command" in
     test)
+      buildNative velmora_draw_icons velmora_reference_frame
+      npmInstall
       buildWeb
       buildFaulty
-      buildNative velmora_reference_frame
-      npmInstall
       log "browser tests (ctest --preset web)"
       mkdir -p "$build/test-output"
       cd "$top"
       ctest --preset web
       ;;
     bench)
-      buildWeb
-      buildNative velmora_frame_bench
+      buildNative velmora_draw_icons velmora_frame_bench
       npmInstall
+      buildWeb
       cd "$top"
       VELMORA_BUILD_WEB="$build" VELMORA_NATIVE="$native" node web/bench/run.mjs
       ;;

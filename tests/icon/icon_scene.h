@@ -10,7 +10,7 @@
 #include "testbed/gl_context.h"
 
 constexpr int32_t kIconOversample = 4;     // drawn at this many times the icon's side
-constexpr int32_t kIconLargestSide = 256;  // pixels: the largest icon drawn
+constexpr int32_t kIconLargestSide = 512;  // pixels: the largest icon drawn (the web app's)
 
 // An RGBA image with straight (not premultiplied) alpha, row 0 at the top.
 struct IconImage {

@@ -56,25 +56,96 @@ describe('a lost WebGL context', () => {
     await page.close();
   });
 
-  test('not given back within seconds, the page says to reload', async () => {
+  // The message lies over the standing picture: nothing moves when it comes, in a window
+  // where the panel is under the picture (a short one, and a tall one where the page is
+  // centred) and where it is beside it.
+  for (const [width, height] of [[600, 560], [1280, 900], [851, 393]]) {
+    test(`not given back within seconds, the page says to reload; at ${width} x ${height} ` +
+         'the picture stays where it was', async () => {
+      const { page, problems } = await openPage(browser, server.url);
+      await page.setViewport({ width, height });
+      await waitForGame(page);
+      const boxes = () => page.evaluate(() => {
+        const box = (id) => {
+          const { left, top, right, bottom } = document.getElementById(id).getBoundingClientRect();
+          return { left, top, right, bottom };
+        };
+        const canvas = document.getElementById('canvas');
+        return { canvas: box('canvas'), status: box('status'), buffer: [canvas.width, canvas.height] };
+      });
+      await frames(page, 3);
+      const before = await boxes();
+      await loseContext(page);
+      await page.waitForFunction(() => /interrupted/.test(document.getElementById('status').textContent));
+      await frames(page, 3);
+      const shown = await boxes();
+      assert.deepEqual(shown.canvas, before.canvas, 'the canvas neither moves nor changes size');
+      assert.deepEqual(shown.buffer, before.buffer);
+      const inside = shown.status.left >= shown.canvas.left && shown.status.right <= shown.canvas.right &&
+        shown.status.top >= shown.canvas.top && shown.status.bottom <= shown.canvas.bottom;
+      assert.ok(inside, `the message ${JSON.stringify(shown.status)} lies over the picture ` +
+                        JSON.stringify(shown.canvas));
+      await page.waitForFunction(() => /reload/i.test(document.getElementById('status').textContent),
+                                 { timeout: 10000 });
+      assert.match(await shownStatus(page), /did not come back/);
+      assert.deepEqual((await boxes()).canvas, before.canvas);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+
+  // Chromium's heap after a garbage collection, in bytes: twice, since what one collection
+  // finalises the next one frees.
+  async function collectedHeap(session) {
+    await session.send('HeapProfiler.collectGarbage');
+    await session.send('HeapProfiler.collectGarbage');
+    return (await session.send('Runtime.getHeapUsage')).usedSize;
+  }
+
+  test('lost and given back 50 times, each time leaves under 1 KB of JavaScript heap',
+       async (t) => {
+    const kLosses = 50;
+    const kMaxBytesPerLoss = 1024;
     const { page, problems } = await openPage(browser, server.url);
-    // A narrow, short window: the message under the buttons takes room from the picture.
-    await page.setViewport({ width: 600, height: 560 });
     await waitForGame(page);
-    const sizes = () => page.$eval('#canvas', (canvas) =>
-      [canvas.clientWidth, canvas.clientHeight, canvas.width, canvas.height]);
-    const before = await sizes();
-    await loseContext(page);
-    await page.waitForFunction(() => /interrupted/.test(document.getElementById('status').textContent));
-    await frames(page, 3);
-    const [width, height, bufferWidth, bufferHeight] = await sizes();
-    assert.ok(height < before[1], `the picture makes room for the message: ${before} then ${width},${height}`);
-    assert.ok(Math.abs(bufferWidth - width) <= 1 && Math.abs(bufferHeight - height) <= 1,
-              `the buffer ${bufferWidth} x ${bufferHeight} follows the canvas ${width} x ${height}`);
-    await page.waitForFunction(() => /reload/i.test(document.getElementById('status').textContent),
-                               { timeout: 10000 });
-    assert.match(await shownStatus(page), /did not come back/);
+    const session = await page.createCDPSession();
+    // All in the page, in one call, so that the harness's own calls add nothing to its heap:
+    // each loss waits for the page's message, each restore for it to go and two frames.
+    const loseAndRestore = (count) => page.evaluate(async (times) => {
+      const lose = document.getElementById('canvas').getContext('webgl')
+        .getExtension('WEBGL_lose_context');
+      const status = document.getElementById('status');
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      const until = async (check) => { while (!check()) await frame(); };
+      for (let i = 0; i < times; ++i) {
+        lose.loseContext();
+        await until(() => !status.hidden && /interrupted/.test(status.textContent));
+        lose.restoreContext();
+        await until(() => status.hidden);
+        await frame();
+        await frame();
+      }
+    }, count);
+    // The first ones make what any later loss reuses (the page's and the binding's
+    // handlers, the engine's compiled code for them).
+    await loseAndRestore(10);
+    // NOTE: the engine's own heap moves by some tens of KB now and then (compiled code, its
+    // feedback), more on a busy machine. What a loss keeps is kept in every round, so the
+    // smaller of two rounds is what the losses kept, and the other's excess that noise.
+    const perLoss = [];
+    for (let round = 0; round < 2; ++round) {
+      const before = await collectedHeap(session);
+      await loseAndRestore(kLosses);
+      const after = await collectedHeap(session);
+      perLoss.push((after - before) / kLosses);
+      t.diagnostic(`round ${round + 1}: JavaScript heap ${before} B, after ${kLosses} more ` +
+                   `losses ${after} B: ${perLoss.at(-1).toFixed(0)} B a loss`);
+    }
+    const kept = Math.min(...perLoss);
+    assert.ok(kept < kMaxBytesPerLoss, `${kept.toFixed(0)} B of heap kept per lost context`);
+    assert.match(await page.title(), /^Velmora/);
     assert.deepEqual(problems, []);
+    await session.detach();
     await page.close();
   });
 });

@@ -31,6 +31,8 @@ const kPrelude = `(() => {
   const problems = window.velmoraProblems = [];
   addEventListener('error', (event) => problems.push('page error: ' + event.message));
   addEventListener('unhandledrejection', (event) => problems.push('page error: ' + event.reason));
+  addEventListener('securitypolicyviolation', (event) =>
+    problems.push('policy: ' + event.violatedDirective + ' refused ' + (event.blockedURI || 'inline')));
   const error = console.error.bind(console);
   console.error = (...args) => { problems.push('console: ' + args.join(' ')); error(...args); };
   if (new URLSearchParams(location.search).has('velmora-held-clock')) {
@@ -69,8 +71,9 @@ function decodePng(png, name) {
 const kFirefoxKeys = { Space: ' ', KeyR: 'r' };
 
 // A page of a puppeteer browser, with the engine's own error events besides the prelude.
-async function puppeteerPage(browser, server, path, { heldClock, keys }) {
+async function puppeteerPage(browser, server, path, { heldClock, keys, preload }) {
   const page = await browser.newPage();
+  if (preload) await page.evaluateOnNewDocument(kPrelude);
   const problems = [];
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
@@ -78,6 +81,7 @@ async function puppeteerPage(browser, server, path, { heldClock, keys }) {
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
   await page.goto(pageUrl(server, path, heldClock), { waitUntil: 'load' });
+  const pageProblems = () => page.evaluate(() => window.velmoraProblems ?? []);
   return {
     engine: engineName,
     raw: page,
@@ -85,12 +89,14 @@ async function puppeteerPage(browser, server, path, { heldClock, keys }) {
     press: (key) => page.keyboard.press(keys[key] ?? key),
     click: (selector) => page.click(selector),
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    reload: () => page.reload({ waitUntil: 'load' }),
     async canvasImage(name, selector = '#canvas') {
       const element = await page.$(selector);
       return decodePng(Buffer.from(await element.screenshot({ type: 'png' })), name);
     },
     setViewport: (width, height) => page.setViewport({ width, height }),
-    problems: async () => [...problems, ...server.failures],
+    // The prelude's own list too where it is the driver's (it sees policy reports).
+    problems: async () => [...problems, ...(preload ? await pageProblems() : []), ...server.failures],
     close: () => page.close(),
   };
 }
@@ -232,9 +238,16 @@ async function webKitPage(driver, server, path, { heldClock }) {
 // The engine's browser, started once per test file, and a server for `root` whose pages
 // carry the prelude. open(path, { heldClock }) loads a page: { engine, title, press(key),
 // click(selector), evaluate(fn, ...args), canvasImage(name), setViewport(width, height),
-// problems, close, raw }; keys are puppeteer's names ('Space', 'KeyR', 'Escape', 'F11').
-export async function launchEngine(root) {
-  const server = await serve(root, { prelude: kPrelude });
+// problems, close, raw, and reload in Chromium and Firefox }; keys are puppeteer's names ('Space', 'KeyR', 'Escape', 'F11').
+// With `headers` (a Content-Security-Policy, or none: {}), the server sends them and the
+// pages byte for byte as they are, which a policy and the service worker's size check need:
+// the prelude comes from the driver instead, which no policy blocks (not in WebKit, whose
+// WebDriver has no way to).
+// With `cut`, the server cuts the connection of a request for one of those paths.
+export async function launchEngine(root, { headers, cut } = {}) {
+  const preload = headers !== undefined;
+  if (preload && engineName === 'webkit') throw new Error('WebKit\'s WebDriver cannot run the prelude');
+  const server = await serve(root, preload ? { headers, cut } : { prelude: kPrelude, cut });
   try {
     if (engineName === 'webkit') {
       const webkit = await launchWebKit();
@@ -252,7 +265,8 @@ export async function launchEngine(root) {
     return {
       name: engineName,
       server,
-      open: (path = '', options = {}) => puppeteerPage(browser, server, path, { ...options, keys }),
+      open: (path = '', options = {}) =>
+        puppeteerPage(browser, server, path, { ...options, keys, preload }),
       async close() {
         await browser.close();
         await server.close();

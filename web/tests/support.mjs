@@ -6,6 +6,7 @@ import { createServer } from 'node:http';
 import { createServer as createNetServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
+import { gzipSync } from 'node:zlib';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
@@ -56,20 +57,29 @@ export async function launchBrowser({ webgl = true } = {}) {
   return browser;
 }
 
-const kTypes = {
+export const kTypes = {
   '.html': 'text/html; charset=utf-8',
+  '.css': 'text/css',
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves `root` on 127.0.0.1 at a free port; resolves to { url, close, failures }. With
 // `prelude`, that script is put first in every page's <head>, so it runs before the page's
-// own; `failures` lists each request answered with an error, as 'HTTP 404: /path'.
-export async function serve(root, { prelude } = {}) {
+// own; `headers` go with every answer; with `gzip`, what the browser accepts gzipped is sent
+// so, in slices, as a compressing host sends it; a request for a path in `cut` has its
+// connection cut, as a network that drops. `failures` lists each request answered with an
+// error, as 'HTTP 404: /path'.
+export async function serve(root, { prelude, headers = {}, gzip = false, cut = [] } = {}) {
   const failures = [];
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (cut.includes(path)) {
+      request.socket.destroy();
+      return;
+    }
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(normalize(root)) || !existsSync(file)) {
       failures.push(`HTTP 404: ${path}`);
@@ -89,8 +99,22 @@ export async function serve(root, { prelude } = {}) {
       const at = head.index + head[0].length;
       body = page.slice(0, at) + `<script>${prelude}</script>` + page.slice(at);
     }
-    response.writeHead(200, { 'Content-Type': kTypes[type] ?? 'application/octet-stream' });
-    response.end(body);
+    const sent = { ...headers, 'Content-Type': kTypes[type] ?? 'application/octet-stream' };
+    if (!gzip || !/\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
+      response.writeHead(200, sent);
+      response.end(body);
+      return;
+    }
+    const packed = gzipSync(body, { level: 9 });
+    response.writeHead(200, { ...sent, 'Content-Encoding': 'gzip', 'Content-Length': packed.length });
+    const kSlice = 16 * 1024;
+    let at = 0;
+    const next = () => {
+      response.write(packed.subarray(at, at + kSlice));
+      at += kSlice;
+      if (at < packed.length) setTimeout(next, 10); else response.end();
+    };
+    next();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {

@@ -4,10 +4,10 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { join } from 'node:path';
+import { extname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  advance, buildWeb, canvasImage, frames, launchBrowser, openPage, samePicture, serve,
+  advance, buildWeb, canvasImage, frames, kTypes, launchBrowser, openPage, samePicture, serve,
   waitForGame,
 } from './support.mjs';
 
@@ -199,11 +199,39 @@ describe('the buttons', () => {
     await waitForGame(page);
     assert.equal(await page.$eval('#fullscreen', (button) => button.offsetParent === null), true);
     assert.equal(await page.$eval('#pause', (button) => button.offsetParent === null), false);
+    // Nor a key or a tap the help would offer in vain.
+    assert.equal(await page.$eval('#keys .keyboard', (help) => help.innerText),
+                 'SPACE\u00a0Pause · R\u00a0Reset · ESC\u00a0Exit');
+    assert.equal(await page.$eval('#keys .touch', (help) => help.textContent),
+                 'Tap Pause or Reset to play by touch.');
     await page.close();
   });
 });
 
 describe('the page\'s words', () => {
+  test('the status line breaks between its parts only', async () => {
+    const { page, problems } = await openPage(browser, server.url, { heldClock: true });
+    await waitForGame(page);
+    await frames(page, 3);
+    // Narrower than its longest part ("Balls: 4/64"), as a phone's side panel is once a
+    // count has two digits: the line has to break.
+    const shown = await page.evaluate(() => {
+      const line = document.getElementById('line');
+      line.style.width = '4.5rem';
+      const lineHeight = parseFloat(getComputedStyle(line).lineHeight);
+      return {
+        lines: Math.round(line.getBoundingClientRect().height / lineHeight),
+        parts: [...line.children].map((part) => [part.textContent, part.getClientRects().length]),
+        text: line.textContent,
+      };
+    });
+    assert.ok(shown.lines >= 2, `the narrow line wraps: ${shown.lines} lines`);
+    assert.deepEqual(shown.parts, shown.text.split(' | ').map((part) => [part, 1]),
+                     'each part on one line');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test('a heading, a description, and the canvas as a labelled image', async () => {
     const { page } = await openPage(browser, server.url);
     assert.equal(await text(page, 'h1'), 'Velmora');
@@ -241,8 +269,7 @@ async function slowServer(jsDelayMs) {
       response.writeHead(404).end();
       return;
     }
-    const type = { html: 'text/html', js: 'text/javascript', wasm: 'application/wasm',
-                   png: 'image/png' }[name.split('.').pop()] ?? 'application/octet-stream';
+    const type = kTypes[extname(name)] ?? 'application/octet-stream';
     response.writeHead(200, { 'Content-Type': type, 'Content-Length': body.length });
     if (name === 'velmora.js') {
       setTimeout(() => response.end(body), jsDelayMs);
