@@ -103,6 +103,10 @@ set(velmoraZipDir ${PROJECT_BINARY_DIR}/zip/${velmoraZipName})
 set(velmoraZipFiles ${velmoraPage} ${velmoraIcons} favicon.png page.js service-worker.js
     velmora.js velmora.wasm)
 list(TRANSFORM velmoraZipFiles PREPEND ${PROJECT_BINARY_DIR}/)
+# NOTE: velmora.wasm is written by the link of velmora.js, which CMake knows as the target's
+# output; named as a dependency of its own it would have no rule in a fresh tree.
+set(velmoraZipInputs ${velmoraZipFiles})
+list(REMOVE_ITEM velmoraZipInputs ${PROJECT_BINARY_DIR}/velmora.wasm)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/${velmoraZipName}.zip
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${PROJECT_BINARY_DIR}/zip
@@ -112,7 +116,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DZIP_FOLDER=${velmoraZipDir}
           -DZIP_OUTPUT=${PROJECT_BINARY_DIR}/${velmoraZipName}.zip
           -DZIP_SOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/SortedZip.cmake
-  DEPENDS velmora ${velmoraZipFiles} ${PROJECT_BINARY_DIR}/web/README.txt
+  DEPENDS velmora ${velmoraZipInputs} ${PROJECT_BINARY_DIR}/web/README.txt
           ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/SortedZip.cmake
   COMMENT "Packing ${velmoraZipName}.zip"
   VERBATIM)
