@@ -28,15 +28,17 @@ debianRelease() {
 }
 
 # The first plain Debian archive URI of this machine's apt sources (not the security one),
-# from deb822 files or the one-line format.
+# from deb822 files or the one-line format. Testing's sources may name it by its code name
+# or as "testing" (scripts/debian-root.sh writes the latter); either counts.
 debianMirror() {
-  local codename
+  local codename alias
   codename=$(osReleaseField VERSION_CODENAME)
+  alias=$(debianRelease /etc/os-release)
   {
     local f
     for f in /etc/apt/sources.list.d/*.sources; do
       [ -f "$f" ] || continue
-      awk -v want="$codename" '
+      awk -v want="$codename" -v alias="$alias" '
         BEGIN { RS=""; FS="\n" }
         {
           uris=""; suites=""; types="";
@@ -46,12 +48,12 @@ debianMirror() {
             if ($i ~ /^Types:/)  { types = $i;  sub(/^Types:[ \t]*/, "", types) }
           }
           n = split(suites, s, /[ \t]+/)
-          for (k = 1; k <= n; k++) if (s[k] == want && types ~ /deb/) { split(uris, u, /[ \t]+/); print u[1]; next }
+          for (k = 1; k <= n; k++) if ((s[k] == want || s[k] == alias) && types ~ /deb/) { split(uris, u, /[ \t]+/); print u[1]; next }
         }' "$f"
     done
     cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
       sed -e 's/#.*//' -e 's/\[[^]]*\]//' |
-      awk -v want="$codename" '$1 == "deb" && $3 == want { print $2 }' || true
+      awk -v want="$codename" -v alias="$alias" '$1 == "deb" && ($3 == want || $3 == alias) { print $2 }' || true
   } | { grep -v -i security || true; } | head -n 1
 }
 
