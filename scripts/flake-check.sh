@@ -47,6 +47,7 @@ stopBusy() {
   busy=()
 }
 trap stopBusy EXIT
+trap "exit 1" INT TERM HUP  # so that the busy loops end with the check however it ends
 
 # The end-to-end tests of build/ on X11, sway and weston, as many at once as ./test.sh runs.
 e2eSuite() {
