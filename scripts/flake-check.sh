@@ -49,6 +49,10 @@ stopBusy() {
 trap stopBusy EXIT
 trap "exit 1" INT TERM HUP  # so that the busy loops end with the check however it ends
 
+# The load averages over 1, 5 and 15 minutes: the busy loops add one per core, and whatever
+# else runs on the machine adds its own.
+loadAverage() { echo "load $(cut -d ' ' -f 1-3 /proc/loadavg)"; }
+
 # The end-to-end tests of build/ on X11, sway and weston, as many at once as ./test.sh runs.
 e2eSuite() {
   "$top/scripts/setup.sh" screenshot
@@ -73,7 +77,7 @@ main() {
   startBusy
   local results=() failed=0 started status
   for suite in "${suites[@]}"; do
-    log "$suite: every test up to $repeat times (output in $logs/$suite.log)"
+    log "$suite: every test up to $repeat times (output in $logs/$suite.log), $(loadAverage)"
     started=$SECONDS
     status=0
     "${suite}Suite" >"$logs/$suite.log" 2>&1 || status=$?
@@ -81,9 +85,9 @@ main() {
     grep -E '^[0-9]+% tests passed|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Not Run|Subprocess|Exception)' \
       "$logs/$suite.log" >&2 || true
     if [ "$status" = 0 ]; then
-      results+=("$suite: passed $repeat runs of every test in $((SECONDS - started)) s")
+      results+=("$suite: passed $repeat runs of every test in $((SECONDS - started)) s, then $(loadAverage)")
     else
-      results+=("$suite: FAILED (status $status) after $((SECONDS - started)) s, see $logs/$suite.log")
+      results+=("$suite: FAILED (status $status) after $((SECONDS - started)) s, then $(loadAverage), see $logs/$suite.log")
       failed=1
     fi
     log "${results[-1]}"
