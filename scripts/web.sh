@@ -9,6 +9,8 @@
 #                           path and the command to try it
 #   scripts/web.sh bench    the web frame against the native frame, same states, one run
 #   scripts/web.sh serve    serves build-web/ on 127.0.0.1 for trying it in a browser
+# VELMORA_TEST_REPEAT=N runs each browser test up to N times, stopping at its first failure
+# (scripts/flake-check.sh).
 set -euo pipefail
 
 # shellcheck source=scripts/lib/common.sh
@@ -300,7 +302,9 @@ onDebian13() {
       log "browser tests (ctest --preset web)"
       mkdir -p "$build/test-output"
       cd "$top"
-      ctest --preset web
+      local repeat=()
+      [ -z "${VELMORA_TEST_REPEAT:-}" ] || repeat=(--repeat "until-fail:$VELMORA_TEST_REPEAT")
+      ctest --preset web "${repeat[@]}"
       ;;
     bench)
       buildNative velmora_draw_icons velmora_frame_bench

@@ -3,6 +3,8 @@
 # what is missing, cross-builds SDL3 and GoogleTest from Debian's source packages into a
 # per-version cache, builds the game, its tests, the installer and the ZIP package into
 # build-windows/, and runs the tests under Wine with CTest. Ends with CTest's summary line.
+# VELMORA_TEST_REPEAT=N runs each test up to N times, stopping at its first failure
+# (scripts/flake-check.sh).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -67,7 +69,9 @@ main() {
 
   # CTest's fixtures start the display, the Wine prefix and Wine's desktop, and stop them.
   log "testing under Wine"
-  cd "$top" && ctest --preset windows -j "$jobs"
+  local repeat=()
+  [ -z "${VELMORA_TEST_REPEAT:-}" ] || repeat=(--repeat "until-fail:$VELMORA_TEST_REPEAT")
+  cd "$top" && ctest --preset windows -j "$jobs" "${repeat[@]}"
 }
 
 main "$@"

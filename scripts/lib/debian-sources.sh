@@ -28,13 +28,15 @@ debianRelease() {
 }
 
 # The first plain Debian archive URI of this machine's apt sources (not the security one),
-# from deb822 files or the one-line format.
+# from deb822 files or the one-line format. Testing's sources may name it by its code name
+# or as "testing" (scripts/debian-root.sh writes the latter); either counts.
 debianMirror() {
-  local codename file found uris=""
+  local codename alias file found uris=""
   codename=$(osReleaseField VERSION_CODENAME)
+  alias=$(debianRelease /etc/os-release)
   for file in /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] || continue
-    found=$(awk -v want="$codename" '
+    found=$(awk -v want="$codename" -v alias="$alias" '
       BEGIN { RS=""; FS="\n" }
       {
         uris=""; suites=""; types="";
@@ -44,15 +46,15 @@ debianMirror() {
           if ($i ~ /^Types:/)  { types = $i;  sub(/^Types:[ \t]*/, "", types) }
         }
         n = split(suites, s, /[ \t]+/)
-        for (k = 1; k <= n; k++) if (s[k] == want && types ~ /deb/) { split(uris, u, /[ \t]+/); print u[1]; next }
+        for (k = 1; k <= n; k++) if ((s[k] == want || s[k] == alias) && types ~ /deb/) { split(uris, u, /[ \t]+/); print u[1]; next }
       }' "$file")
     uris+="$found"$'\n'
   done
   for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
     [ -f "$file" ] || continue
-    found=$(awk -v want="$codename" '
+    found=$(awk -v want="$codename" -v alias="$alias" '
       { sub(/#.*/, ""); sub(/\[[^]]*\]/, "") }
-      $1 == "deb" && $3 == want { print $2 }' "$file")
+      $1 == "deb" && ($3 == want || $3 == alias) { print $2 }' "$file")
     uris+="$found"$'\n'
   done
   awk 'NF && tolower($0) !~ /security/ { print; exit }' <<<"$uris"

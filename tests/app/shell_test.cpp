@@ -393,15 +393,22 @@ TEST_F(ShellTest, WindowOutOfSightWaitsForEventsAndLeavesThemToThePass) {
   EXPECT_FALSE(state.running);
 
   // An event that comes during the wait ends it early, and the passes answer it at once.
+  // NOTE: on a busy machine the sending thread may run only after the wait is over, so a few
+  // tries are allowed; a wait that ignored events would last the whole wait in every one.
+  constexpr int kTries = 10;
   state.running = true;
-  std::thread sender([] {
-    SDL_Delay(10);
-    SDL_Event quit = quitEvent();
-    SDL_PushEvent(&quit);
-  });
-  const double woken = millisecondsOf([&] { waitWhileOutOfSight(gl_.window); });
-  sender.join();
-  EXPECT_LT(woken, wait * 0.8);
+  double woken = wait;
+  for (int attempt = 0; attempt < kTries && woken >= wait * 0.8; ++attempt) {
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);  // a quit that came too late
+    std::thread sender([] {
+      SDL_Delay(10);
+      SDL_Event quit = quitEvent();
+      SDL_PushEvent(&quit);
+    });
+    woken = millisecondsOf([&] { waitWhileOutOfSight(gl_.window); });
+    sender.join();
+  }
+  EXPECT_LT(woken, wait * 0.8) << "no wait in " << kTries << " ended at the event";
   for (int pass = 0; pass < 2 && state.running; ++pass) runPass(gl_.window, state, 0.05f);
   EXPECT_FALSE(state.running) << "quit not handled within two passes";
 

@@ -92,7 +92,7 @@ class WaylandTest : public ::testing::Test {
   void pause() {
     press("space");
     ASSERT_TRUE(waitForWindow(
-        [](const CompositorWindow& w) { return endsWith(w.title, kPausedSuffix); }, 2.0))
+        [](const CompositorWindow& w) { return endsWith(w.title, kPausedSuffix); }, kChangeSeconds))
         << window().title;
   }
   Image screenshot() { return windowPicture(desktop_); }
@@ -155,7 +155,7 @@ TEST_F(WaylandTest, QuickF11PressesEndInTheStateTheirCountAsksFor) {
                             : !w.fullscreen && w.width == kWindowWidth && w.height == kWindowHeight;
     };
     // A window left at the wrong size stays so, and every later case would fail with it.
-    waitForWindow(settled, 2.0);
+    waitForWindow(settled, kChangeSeconds);
     sleepSeconds(0.3);  // a late change of size would show by now
     const CompositorWindow w = window();
     ASSERT_TRUE(settled(w)) << label << ": " << (w.fullscreen ? "fullscreen " : "windowed ")
@@ -166,7 +166,7 @@ TEST_F(WaylandTest, QuickF11PressesEndInTheStateTheirCountAsksFor) {
           [](const CompositorWindow& back) {
             return !back.fullscreen && back.width == kWindowWidth && back.height == kWindowHeight;
           },
-          2.0))
+          kChangeSeconds))
           << label << ": no way back to the window";
     }
   }
@@ -184,7 +184,7 @@ TEST_F(WaylandScaledTest, DrawsAt1800x1400WithTheHudWhereItStandsInWindowUnits) 
   const CompositorWindow w = window();
   EXPECT_EQ(w.width, kWindowWidth);
   EXPECT_EQ(w.height, kWindowHeight);
-  const Image shot = settledScreenshot(2 * kWindowWidth, 2 * kWindowHeight, 2, 2.0);
+  const Image shot = settledScreenshot(2 * kWindowWidth, 2 * kWindowHeight, 2, kChangeSeconds);
   EXPECT_TRUE(writePng(testOutputPath("wayland-screenshot-scale2.png"), shot));
   ASSERT_EQ(shot.width, 2 * kWindowWidth);
   ASSERT_EQ(shot.height, 2 * kWindowHeight);
@@ -208,9 +208,9 @@ TEST_F(WaylandScaledTest, F11GoesFullscreenAndBackAtScaleTwo) {
       [](const CompositorWindow& w) {
         return w.fullscreen && w.width == kOutputWidth && w.height == kOutputHeight;
       },
-      2.0))
+      kChangeSeconds))
       << "not fullscreen on the whole output";
-  const Image full = settledScreenshot(2 * kOutputWidth, 2 * kOutputHeight, 2, 2.0);
+  const Image full = settledScreenshot(2 * kOutputWidth, 2 * kOutputHeight, 2, kChangeSeconds);
   EXPECT_EQ(full.width, 2 * kOutputWidth);
   EXPECT_EQ(full.height, 2 * kOutputHeight);
   EXPECT_EQ(readHud(full, 2).problem, "");
@@ -219,9 +219,9 @@ TEST_F(WaylandScaledTest, F11GoesFullscreenAndBackAtScaleTwo) {
       [](const CompositorWindow& w) {
         return !w.fullscreen && w.width == kWindowWidth && w.height == kWindowHeight;
       },
-      2.0))
+      kChangeSeconds))
       << "not back to a 900 x 700 window";
-  const Image back = settledScreenshot(2 * kWindowWidth, 2 * kWindowHeight, 2, 2.0);
+  const Image back = settledScreenshot(2 * kWindowWidth, 2 * kWindowHeight, 2, kChangeSeconds);
   EXPECT_EQ(back.width, 2 * kWindowWidth);
   EXPECT_EQ(back.height, 2 * kWindowHeight);
   EXPECT_EQ(readHud(back, 2).problem, "");

@@ -256,7 +256,10 @@ Image cropImage(const Image& image, int32_t x, int32_t y, int32_t width, int32_t
 std::string readText(const Image& image, const std::string& pngPath) {
   if (!writePng(pngPath, image)) return "";
   int status = -1;
-  const std::string raw = runCommand("tesseract " + quoted(pngPath) + " - 2>/dev/null", &status);
+  // NOTE: one thread. Tesseract's OpenMP threads spin against each other on a busy machine:
+  // one short line then takes seconds to a minute instead of a fraction of a second.
+  const std::string raw =
+      runCommand("OMP_THREAD_LIMIT=1 tesseract " + quoted(pngPath) + " - 2>/dev/null", &status);
   if (status != 0) return "";
   std::istringstream words(raw);
   std::string text;
@@ -273,6 +276,13 @@ constexpr int32_t kScreenMargin = 16;
 constexpr int32_t kScreenWidth = WestonDesktop::kOutputWidth + kScreenMargin;
 constexpr int32_t kScreenHeight = WestonDesktop::kOutputHeight + kScreenMargin;
 
+// The client a protocol log line is about: "client 0x55d0c2a1e2a0".
+std::string logClient(const std::string& line) {
+  const size_t at = line.find("client ");
+  if (at == std::string::npos) return "";
+  return line.substr(at, line.find(' ', at + std::string("client ").size()) - at);
+}
+
 // Reads what weston has logged since the last call: the game's requests for a title and a
 // window geometry, and weston's configure events for its toplevel.
 void readWestonLog(WestonDesktop& desktop) {
@@ -287,6 +297,17 @@ void readWestonLog(WestonDesktop& desktop) {
     if (at != std::string::npos && line.find(" rq xdg_toplevel@") != std::string::npos) {
       const size_t start = at + std::string(".set_title(\"").size();
       desktop.seen.title = line.substr(start, line.rfind("\")") - start);
+      desktop.seen.gameClient = logClient(line);  // the only client with a toplevel
+      continue;
+    }
+    if (line.find(" ev wl_keyboard@") != std::string::npos) {
+      const std::string client = logClient(line);
+      if (line.find(".enter(") != std::string::npos) {
+        desktop.seen.keyboardClient = client;
+      } else if (line.find(".leave(") != std::string::npos &&
+                 desktop.seen.keyboardClient == client) {
+        desktop.seen.keyboardClient.clear();
+      }
       continue;
     }
     at = line.find(".set_window_geometry(");
@@ -350,11 +371,20 @@ bool startGame(WestonDesktop& desktop, const std::string& logPath, std::string& 
   set.push_back("LIBGL_ALWAYS_SOFTWARE=1");   // no EGL probe of a GPU that is not there
   desktop.game =
       startChild({VELMORA_BINARY}, set, {"DISPLAY", "SDL_APP_ID", "LIBDECOR_PLUGIN_DIR"}, logPath);
-  // The first pass replaces the creation title "Velmora" with the status line.
+  // The first pass replaces the creation title "Velmora" with the status line. Keys reach
+  // the game only once weston has given its surface the keyboard focus, which can come
+  // after that title (tens of milliseconds after it on weston 16): a key sent before is lost.
   const double deadline = nowSeconds() + kGameSeconds;
-  while (windowTitle(desktop).rfind(kStatusTitleStart, 0) != 0) {
+  const auto ready = [&desktop] {
+    return windowTitle(desktop).rfind(kStatusTitleStart, 0) == 0 &&
+           !desktop.seen.gameClient.empty() &&
+           desktop.seen.keyboardClient == desktop.seen.gameClient;
+  };
+  while (!ready()) {
     if (nowSeconds() > deadline) {
-      error = "no status title reached weston, see " + westonLog;
+      error = desktop.seen.title.rfind(kStatusTitleStart, 0) != 0
+                  ? "no status title reached weston, see " + westonLog
+                  : "the game's window never got the keyboard focus, see " + westonLog;
       return false;
     }
     sleepSeconds(0.01);

@@ -68,6 +68,8 @@ struct WestonWindowLog {
   std::string title;           // the last title the game set
   int32_t geometry[4] = {};    // the last window geometry: x, y (negative: a bar above), w, h
   int32_t configured[2] = {};  // the last size weston asked for; 0 x 0 leaves it to the game
+  std::string gameClient;      // weston's name for the game's connection ("client 0x...")
+  std::string keyboardClient;  // the connection holding the keyboard focus; empty: none
 };
 
 // The weston desktop of the shared cases (desktop_cases.h): weston's output in a window of a
