@@ -72,6 +72,18 @@ export const kTypes = {
 // so, in slices, as a compressing host sends it; a request for a path in `cut` has its
 // connection cut, as a network that drops. `failures` lists each request answered with an
 // error, as 'HTTP 404: /path'.
+// Writes `body` to `response` `sliceBytes` at a time, `pauseMs` apart, then ends it: a slow
+// network, so that the page's loading count shows more than its last value.
+export function sendInSlices(response, body, sliceBytes, pauseMs) {
+  let at = 0;
+  const next = () => {
+    response.write(body.subarray(at, at + sliceBytes));
+    at += sliceBytes;
+    if (at < body.length) setTimeout(next, pauseMs); else response.end();
+  };
+  next();
+}
+
 export async function serve(root, { prelude, headers = {}, gzip = false, cut = [] } = {}) {
   const failures = [];
   const server = createServer((request, response) => {
@@ -107,14 +119,7 @@ export async function serve(root, { prelude, headers = {}, gzip = false, cut = [
     }
     const packed = gzipSync(body, { level: 9 });
     response.writeHead(200, { ...sent, 'Content-Encoding': 'gzip', 'Content-Length': packed.length });
-    const kSlice = 16 * 1024;
-    let at = 0;
-    const next = () => {
-      response.write(packed.subarray(at, at + kSlice));
-      at += kSlice;
-      if (at < packed.length) setTimeout(next, 10); else response.end();
-    };
-    next();
+    sendInSlices(response, packed, 16 * 1024, 10);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {

@@ -7,8 +7,8 @@ import { createServer } from 'node:http';
 import { extname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  advance, buildWeb, canvasImage, frames, kTypes, launchBrowser, openPage, samePicture, serve,
-  waitForGame,
+  advance, buildWeb, canvasImage, frames, kTypes, launchBrowser, openPage, samePicture,
+  sendInSlices, serve, waitForGame,
 } from './support.mjs';
 
 let browser;
@@ -274,14 +274,7 @@ async function slowServer(jsDelayMs) {
     if (name === 'velmora.js') {
       setTimeout(() => response.end(body), jsDelayMs);
     } else if (name === 'velmora.wasm') {
-      const kSlice = 32 * 1024;
-      let at = 0;
-      const next = () => {
-        response.write(body.subarray(at, at + kSlice));
-        at += kSlice;
-        if (at < body.length) setTimeout(next, 100); else response.end();
-      };
-      next();
+      sendInSlices(response, body, 32 * 1024, 100);
     } else {
       response.end(body);
     }
