@@ -41,6 +41,7 @@ changes=$(git -C "$top" status --porcelain --untracked-files=no)
   log "note: uncommitted changes are not part of the check, only $commit"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-debian-$release.XXXXXX")
+# shellcheck disable=SC2329  # run by the trap below; newer shellcheck does not see it
 cleanup() {
   if [ "${VELMORA_KEEP_ROOTS:-0}" = 1 ]; then
     log "roots kept in $work"
@@ -84,6 +85,7 @@ kInRoot='
 '
 
 # The whole suite, then what it used: the SDL3 of the release's way.
+# shellcheck disable=SC2329  # run through timed below
 suiteCheck() {
   # shellcheck disable=SC2016  # expanded inside the root
   "$roots" run "$work/suite" bash -euo pipefail -c "$kInRoot"'
@@ -123,6 +125,7 @@ suiteCheck() {
 }
 
 # Plain CMake with the fewest packages: first without SDL3, then the release's way to it.
+# shellcheck disable=SC2329  # run through timed below
 plainCheck() {
   # shellcheck disable=SC2016  # expanded inside the root
   "$roots" run "$work/plain" bash -euo pipefail -c "$kInRoot"'

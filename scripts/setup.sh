@@ -33,7 +33,7 @@ basePackages=(build-essential cmake ninja-build pkg-config libgl-dev libgl1-mesa
               libglx-mesa0 libegl-mesa0 libegl1)
 testPackages=(libgtest-dev libbenchmark-dev libgles-dev libx11-dev libstb-dev xvfb xauth xdotool
               x11-utils x11-xserver-utils desktop-file-utils valgrind appstream file sway grim wtype
-              nlohmann-json3-dev weston libdecor-0-plugin-1-cairo tesseract-ocr openbox shellcheck)
+              nlohmann-json3-dev weston libdecor-0-plugin-1-cairo tesseract-ocr openbox shellcheck git)
 fuzzBasePackages=(build-essential cmake ninja-build clang)
 
 isRoot=0
