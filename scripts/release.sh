@@ -26,6 +26,8 @@ kDebianReleases=(bookworm:12 trixie:13)
 source "$(dirname "$0")/lib/common.sh"
 # shellcheck source=scripts/lib/packages.sh
 source "$(dirname "$0")/lib/packages.sh"
+# shellcheck source=scripts/lib/debian-sources.sh
+source "$(dirname "$0")/lib/debian-sources.sh"
 logAs release
 usage() {
   sed -n 's/^#   //p' "$0" >&2

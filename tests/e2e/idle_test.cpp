@@ -26,7 +26,10 @@ constexpr double kMinPassesOutOfSight = 10.0;  // still stepping and titling
 // A drawn frame costs llvmpipe 4 to 7 ms of CPU, so about 19 of them a second would come to
 // 0.08 to 0.14 of a core: the minimised game draws none.
 constexpr double kMaxCoresOutOfSight = 0.1;
-constexpr double kRestoredShareOfFullRate = 0.5;  // of the rate before minimising
+// Of the frames per second of CPU the game drew before minimising. Per second of CPU, not of
+// the clock: the machine's load may change between the two measurements, and a game that
+// gets less of the CPU draws fewer frames without idling (that is what "still idling" sees).
+constexpr double kRestoredShareOfFullRate = 0.5;
 constexpr double kMeasureSeconds = 4.0;
 constexpr double kSettleSeconds = 0.5;  // after a change of state, before measuring
 
@@ -199,7 +202,9 @@ TEST_F(Minimised, IdlesThenDrawsAtFullRateOnceRestored) {
   EXPECT_GE(idle.passesPerSecond, kMinPassesOutOfSight) << "the minimised game stopped";
   EXPECT_EQ(idle.framesPerSecond, 0.0) << "a minimised window was drawn";
   EXPECT_LT(idle.cores, kMaxCoresOutOfSight);
-  EXPECT_GE(restored.framesPerSecond, full.framesPerSecond * kRestoredShareOfFullRate);
+  EXPECT_GE(restored.framesPerSecond / restored.cores,
+            full.framesPerSecond / full.cores * kRestoredShareOfFullRate)
+      << "each restored frame costs more than twice what it did before minimising";
   EXPECT_GT(restored.framesPerSecond, 2.0 * kMaxPassesOutOfSight) << "still idling";
   EXPECT_EQ(readHud(before, 1).problem, "") << "not the whole frame before minimising";
   EXPECT_TRUE(after.rgb == before.rgb) << "restored, the paused picture is not as it was";

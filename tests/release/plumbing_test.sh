@@ -158,7 +158,7 @@ for tool in "emscripten 3.1.69+dfsg-3" "clang-19 1:19.1.7-3+b1" "lld-19 1:19.1.7
   "llvm-19 1:19.1.7-3+b1" "binaryen 120-4" "nodejs 20.19.2+dfsg-1+deb13u3"; do
   expectLine "$tool amd64"
 done
-if grep -n "not installed" "$info" | grep -vE "^[0-9]+:(wine|nsis|mingw|gcc-mingw|g\+\+-mingw|binutils-mingw|icoutils|librsvg2-bin|cmake|ninja-build)"; then
+if grep -n "not installed" "$info" | grep -vE "^[0-9]+:(wine|nsis|mingw|gcc-mingw|g\+\+-mingw|binutils-mingw|icoutils|librsvg2-bin|netpbm|cmake|ninja-build)"; then
   fail "BUILDINFO misses a tool of the web or Debian builds"
 fi
 
