@@ -234,12 +234,14 @@ installedVersions() {
   done
 }
 
-# webAdmin: the dpkg database of the system scripts/web.sh builds on: this one on Debian 13,
-# else the prepared Debian 13 root it runs in (the newest, as web.sh keeps only its own).
+# webAdmin: the dpkg database of the system scripts/web.sh builds on: this one on a Debian 13
+# that has emscripten, else the prepared Debian 13 root it runs in (the newest, as web.sh
+# keeps only its own).
 webAdmin() {
-  local codename
+  local codename status
   codename=$(osReleaseField VERSION_CODENAME)
-  if [ "$codename" = trixie ]; then
+  status=$(dpkg-query -W -f='${Status}' emscripten 2>/dev/null || true)
+  if [ "$codename" = trixie ] && [ "$status" = "install ok installed" ]; then
     echo /var/lib/dpkg
     return 0
   fi
