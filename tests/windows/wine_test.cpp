@@ -124,6 +124,14 @@ bool startGame(WineDesktop& desktop, const std::string& logPath, std::string& er
 
 void stopGame(WineDesktop& desktop) {
   stopChild(desktop.game);
+  // NOTE: Wine takes a game's X window down a little after its process has gone, and the
+  // next game's search by title would find this one, status title and all, then lose its
+  // keys to a window that no longer exists. So the game ends when its window does.
+  const double deadline = nowSeconds() + kStartSeconds;
+  while (!findXWindow(desktop.display, "^Velmora", 0.0).empty() && nowSeconds() < deadline) {
+    sleepSeconds(0.02);
+  }
+  desktop.window.clear();
 }
 
 void pressKey(WineDesktop& desktop, const std::string& keysym) {
