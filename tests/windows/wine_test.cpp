@@ -21,8 +21,9 @@
 
 namespace {
 
-constexpr double kStartSeconds = 60.0;  // a new prefix sets itself up on the first launch
-constexpr double kTitleSeconds = 10.0;  // for the first pass to set the status title
+constexpr double kStartSeconds = 60.0;    // a new prefix sets itself up on the first launch
+constexpr double kTitleSeconds = 10.0;    // for the first pass to set the status title
+constexpr double kReplacedSeconds = 1.0;  // for a replaced window's successor to show
 
 // A required setting from the environment the test run gives; empty when it is missing.
 std::string setting(const char* name) {
@@ -134,16 +135,33 @@ void stopGame(WineDesktop& desktop) {
   desktop.window.clear();
 }
 
+namespace {
+
+// The game's window now: the one found at start or, where Wine has made a new X window for
+// it since (a key sent to the old one would be lost), the one that bears its title now.
+const std::string& liveWindow(WineDesktop& desktop) {
+  int status = 0;
+  run(desktop, "xdotool getwindowname " + desktop.window + " >/dev/null 2>&1", &status);
+  if (status != 0) {
+    const std::string found = findXWindow(desktop.display, "^Velmora", kReplacedSeconds);
+    if (!found.empty()) desktop.window = found;
+  }
+  return desktop.window;
+}
+
+}  // namespace
+
 void pressKey(WineDesktop& desktop, const std::string& keysym) {
-  run(desktop, "xdotool key --window " + desktop.window + " " + keysym);
+  run(desktop, "xdotool key --window " + liveWindow(desktop) + " " + keysym);
 }
 
 std::string windowTitle(WineDesktop& desktop) {
-  return xWindowName(desktop.display, desktop.window);
+  return xWindowName(desktop.display, liveWindow(desktop));
 }
 
 // The client area's pixels, cut out of a screenshot of the whole screen.
 Image windowPicture(WineDesktop& desktop) {
+  liveWindow(desktop);
   const Image screen = takeScreenshot(desktop.display);
   const Area c = clientArea(desktop);
   Image shot;
@@ -161,11 +179,12 @@ Image windowPicture(WineDesktop& desktop) {
 }
 
 bool closeWindow(WineDesktop& desktop) {
-  return requestXWindowClose(desktop.display, desktop.window);
+  return requestXWindowClose(desktop.display, liveWindow(desktop));
 }
 
 // The client area's size; fullscreen when it covers the whole screen, as Wine makes it.
 WindowSize windowSize(WineDesktop& desktop) {
+  liveWindow(desktop);
   const Area c = clientArea(desktop);
   const WindowSize screen = fullscreenSize(desktop);
   return {c.width, c.height,
