@@ -67,7 +67,9 @@ displayStop() {
 # NOTE: the prefix must be made before anything else starts a Wine server in it: a second
 # Wine program started meanwhile waits for the first's set-up, up to its own timeout. The
 # lock makes test programs listed as CTest starts wait for one maker. With no window
-# manager, Managed=N stops Wine waiting 2 s on every window hide.
+# manager, Managed=N stops Wine waiting 2 s on every window hide. The maker has no display,
+# so it waits for the Wine server and the desktop process it started to end: a program that
+# came next would share that desktop, which can show no window, and hang.
 ensurePrefix() {
   exec 9>"$state/prefix.lock"
   flock 9
@@ -75,6 +77,7 @@ ensurePrefix() {
     echo "making the Wine prefix $WINEPREFIX" >&2
     wineboot --init >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    wineserver -w
   fi
   exec 9>&-
 }
