@@ -410,7 +410,10 @@ TEST_F(WineInstallerTest, SilentUninstallRemovesWhatItInstalledAndNothingElse) {
   const Prefix& prefix = *prefix_;
   ASSERT_EQ(runWindows(prefix, installer_, {"/S", "/DESKTOP"}), 0);
   const fs::path folder = prefix.programs / "Velmora";
-  ASSERT_TRUE(fs::exists(prefix.desktop / "Velmora.lnk")) << "/DESKTOP made no desktop shortcut";
+  ASSERT_TRUE(fs::exists(prefix.desktop / "Velmora.lnk"))
+      << "/DESKTOP made no desktop shortcut; " << prefix.desktop << " holds "
+      << testing::PrintToString(filesIn(prefix.desktop)) << ", " << folder << " holds "
+      << testing::PrintToString(filesIn(folder));
   // What is not the installer's: a file the user saved in its folder, a shortcut beside
   // its own, and another program's uninstall key.
   std::ofstream(folder / "notes.txt") << "mine\n";

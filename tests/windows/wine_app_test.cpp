@@ -91,7 +91,8 @@ TEST(WineStartFailureTest, EachFailureShowsItsLineInABoxThenExitsOne) {
                             testOutputPath(std::string("wine-failure-") + c.file + ".log"));
     int status = -1;
     const std::string read = runOnDisplay(display, "wine '" + reader + "' 2>/dev/null", &status);
-    EXPECT_EQ(status, 0) << "no box titled Velmora appeared";
+    EXPECT_EQ(status, 0) << "no box titled Velmora appeared; the game printed:\n"
+                         << testing::PrintToString(stderrLines(game));
     std::string shown;
     for (const std::string& line : lines(read)) {
       if (line.rfind("text: " + c.linePrefix, 0) == 0) shown = line.substr(6);

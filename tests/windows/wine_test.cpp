@@ -92,7 +92,9 @@ bool startWine(WineDesktop& desktop, const std::string& exe, const std::vector<s
   while (desktop.window.empty() && nowSeconds() < deadline) {
     desktop.window = findXWindow(desktop.display, "^Velmora", 0.0);
     if (desktop.window.empty() && waitForExit(desktop.game, 0.05).has_value()) {
-      error = "wine ended before a window";
+      error = "wine ended with exit code " + std::to_string(*desktop.game.exitCode) +
+              " before a window; it printed:";
+      for (const std::string& line : stderrLines(desktop.game)) error += "\n  " + line;
       return false;
     }
   }
@@ -104,7 +106,9 @@ bool startWine(WineDesktop& desktop, const std::string& exe, const std::vector<s
   const double titleDeadline = nowSeconds() + kTitleSeconds;
   while (windowTitle(desktop).rfind(kStatusTitleStart, 0) != 0) {
     if (nowSeconds() > titleDeadline) {
-      error = "the window's title stayed \"" + windowTitle(desktop) + "\"";
+      const std::optional<int> code = waitForExit(desktop.game, 0.0);
+      error = "the window's title stayed \"" + windowTitle(desktop) + "\", " +
+              (code ? "wine ended with exit code " + std::to_string(*code) : "wine still running");
       return false;
     }
     sleepSeconds(0.02);
