@@ -304,6 +304,11 @@ std::vector<int64_t> xCardinals(const std::string& display, const std::string& w
   return values;
 }
 
+void pressXKey(const std::string& display, const std::string& window, const std::string& keysym) {
+  runOnDisplay(display, "xdotool key --window " + window + " " + keysym + " 2>/dev/null");
+  runOnDisplay(display, "xdotool keyup " + keysym);
+}
+
 bool requestXWindowClose(const std::string& display, const std::string& window) {
   Display* connection = XOpenDisplay(display.c_str());
   if (!connection) return false;

@@ -99,6 +99,16 @@ std::string xWindowName(const std::string& display, const std::string& window);
 // The window's size, and fullscreen when _NET_WM_STATE says so.
 WindowSize xWindowSize(const std::string& display, const std::string& window);
 
+// Presses and releases the key `keysym` ("Escape", "space") in `window` with xdotool.
+// NOTE: xdotool sends each half through XTEST while the window has the focus and as an event
+// to the window otherwise, and decides again for the release: when the press closed the
+// window (ESC, Return in a box), the release went to a window that was gone, xdotool ended
+// on the error, and the key stayed held in the X server. Every later window on that display
+// then got the key at once: games quit and boxes closed as they opened. So the key is
+// released through XTEST after, which the server ignores for a key that is up; xdotool's
+// error for a window the key closed is not printed.
+void pressXKey(const std::string& display, const std::string& window, const std::string& keysym);
+
 // Asks the window to close the way a window manager does when its close button is clicked:
 // a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. False if it could not be sent.
 bool requestXWindowClose(const std::string& display, const std::string& window);

@@ -97,8 +97,8 @@ ScaledRun runScaled(X11ScaledDesktop&, const ScaledScreen& screen, const std::st
   // Paused at the start of a new game, which stays paused: the picture every run can share.
   const double titled = nowSeconds() + kTitleSeconds;
   while (r.title().rfind(kStatusTitleStart, 0) != 0 && nowSeconds() < titled) sleepSeconds(0.01);
-  r.run("xdotool key --window " + r.window + " space");
-  r.run("xdotool key --window " + r.window + " r");
+  pressXKey(r.x.display, r.window, "space");
+  pressXKey(r.x.display, r.window, "r");
   if (!r.waitForTitle(kStartTitle + kPausedSuffix, kTitleSeconds)) {
     ADD_FAILURE() << "the title stayed \"" << r.title() << "\"";
     return result;

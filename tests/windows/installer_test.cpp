@@ -332,7 +332,7 @@ class WineInstallerTest : public testing::Test {
     if (byCloseButton) {
       requestXWindowClose(prefix_->display, window);
     } else {
-      runOnDisplay(prefix_->display, "xdotool key --window " + window + " Escape");
+      pressXKey(prefix_->display, window, "Escape");
     }
     const bool ended = waitForExit(game, 10.0).has_value();
     stopChild(game);
@@ -399,7 +399,7 @@ TEST_F(WineInstallerTest, SilentInstallAddsTheShortcutAndTheAppsEntryAndTheCopyR
   const std::string window = waitForWindow(prefix, kStatusTitle, game);
   ASSERT_FALSE(window.empty()) << "the installed copy showed no window with a status title";
   EXPECT_EQ(windowName(prefix, window), kStartTitle);
-  runOnDisplay(prefix.display, "xdotool key --window " + window + " Escape");
+  pressXKey(prefix.display, window, "Escape");
   const std::optional<int> code = waitForExit(game, 10.0);
   stopChild(game);
   ASSERT_TRUE(code.has_value()) << "still running 10 s after ESC";
@@ -481,7 +481,7 @@ TEST_F(WineInstallerTest, EnterThroughThePagesInstallsAndStartsTheGame) {
   std::string game;
   const double deadline = nowSeconds() + kStartSeconds;
   while (game.empty() && nowSeconds() < deadline) {
-    runOnDisplay(prefix.display, "xdotool key --window " + page + " Return 2>/dev/null");
+    pressXKey(prefix.display, page, "Return");
     sleepSeconds(0.5);
     game = trimmed(runOnDisplay(prefix.display, "xdotool search --onlyvisible --name " +
                                                     quoted(kStatusTitle) +
@@ -494,7 +494,7 @@ TEST_F(WineInstallerTest, EnterThroughThePagesInstallsAndStartsTheGame) {
   EXPECT_EQ(filesIn(prefix.programs / "Velmora"), kInstalledFiles);
   EXPECT_TRUE(uninstallEntry(prefix, "Velmora").has_value());
 
-  runOnDisplay(prefix.display, "xdotool key --window " + game + " Escape");
+  pressXKey(prefix.display, game, "Escape");
   int shown = 0;
   for (int tries = 0; tries < 100; ++tries) {
     runOnDisplay(prefix.display, "xdotool getwindowname " + game + " >/dev/null 2>&1", &shown);
@@ -593,7 +593,7 @@ TEST_F(WineInstallerTest, CancelInTheRunningGameBoxChangesNothing) {
     EXPECT_NE(text.find("text: Cancel"), std::string::npos) << text;
     const std::string box = waitForWindow(*prefix_, "^" + testCase.title + "$", program);
     ASSERT_FALSE(box.empty()) << "no window titled " << testCase.title;
-    runOnDisplay(prefix_->display, "xdotool key --window " + box + " Escape");
+    pressXKey(prefix_->display, box, "Escape");
     const std::optional<int> code = waitForExit(program, 30.0);
     stopChild(program);
     EXPECT_TRUE(code.has_value() && *code == kExitRunning)
@@ -619,7 +619,7 @@ TEST_F(WineInstallerTest, RetryAfterClosingTheGameUpgradesEveryFile) {
   const std::string box = waitForWindow(*prefix_, "^" + title + "$", setup);
   ASSERT_FALSE(box.empty()) << "no box";
   ASSERT_TRUE(closeGame(game, window, true)) << "the game did not end";
-  runOnDisplay(prefix_->display, "xdotool key --window " + box + " Return");
+  pressXKey(prefix_->display, box, "Return");
 
   // Then Return through the pages, Finish starting the new version. The pages' title has
   // the page's name after it, an empty one here.
@@ -630,7 +630,7 @@ TEST_F(WineInstallerTest, RetryAfterClosingTheGameUpgradesEveryFile) {
         prefix_->display,
         "xdotool search --onlyvisible --name " + quoted("^" + title) + " 2>/dev/null | head -n 1"));
     if (!page.empty()) {
-      runOnDisplay(prefix_->display, "xdotool key --window " + page + " Return 2>/dev/null");
+      pressXKey(prefix_->display, page, "Return");
     }
     sleepSeconds(0.5);
     started = trimmed(runOnDisplay(prefix_->display, "xdotool search --onlyvisible --name " +
@@ -647,7 +647,7 @@ TEST_F(WineInstallerTest, RetryAfterClosingTheGameUpgradesEveryFile) {
   ASSERT_TRUE(entry.has_value());
   EXPECT_EQ(entry->at("DisplayVersion"), setting("VELMORA_VERSION"));
 
-  runOnDisplay(prefix_->display, "xdotool key --window " + started + " Escape");
+  pressXKey(prefix_->display, started, "Escape");
   int shown = 0;
   for (int tries = 0; tries < 100 && shown == 0; ++tries) {
     runOnDisplay(prefix_->display, "xdotool getwindowname " + started + " >/dev/null 2>&1", &shown);

@@ -274,10 +274,13 @@ ScaledRun runScaled(WineScaledDesktop& d, const ScaledScreen& screen, const std:
     return result;
   }
   // NOTE: Wine's desktop takes keys only as the X server's own input, once it has the focus.
-  const std::string keys = screen.furnished ? "xdotool windowfocus --sync " + window + " key "
-                                            : "xdotool key --window " + window + " ";
-  runOnDisplay(d.x.display, keys + "space");
-  runOnDisplay(d.x.display, keys + "r");
+  for (const char* key : {"space", "r"}) {
+    if (screen.furnished) {
+      runOnDisplay(d.x.display, "xdotool windowfocus --sync " + window + " key " + key);
+    } else {
+      pressXKey(d.x.display, window, key);
+    }
+  }
   report = waitForReport(
       d, [](const WindowReport& r) { return r.title == kStartTitle + kPausedSuffix; }, 10.0);
   EXPECT_EQ(report.title, kStartTitle + kPausedSuffix);

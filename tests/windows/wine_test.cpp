@@ -156,7 +156,7 @@ const std::string& liveWindow(WineDesktop& desktop) {
 }  // namespace
 
 void pressKey(WineDesktop& desktop, const std::string& keysym) {
-  run(desktop, "xdotool key --window " + liveWindow(desktop) + " " + keysym);
+  pressXKey(desktop.display, liveWindow(desktop), keysym);
 }
 
 std::string windowTitle(WineDesktop& desktop) {
